@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class Artwork;
+
+// Stateless helpers shared across the application.
+class GlobalFun {
+public:
+  static QString getTimeStringBySecond(double seconds);
+  static QString getMTimeStringBySecond(double seconds);
+  static QString makeSureFullPathIdentical(const QString &path, const QString &extension);
+  static bool MakeSureFolderExsist(const QString &folderPath);
+  static QStringList fileListAtDirenctory(const QString &folderPath, const QStringList &filter);
+  static QByteArray image(const Artwork &image, const QString &typeName);
+  static QSize getSizeWithOrigin(const QSize &origin, const QSize &max);
+  static QString getAppVersion();
+  static QString getSystemVersionString();
+  static QString RealHomeDirectory();
+  static QString getProductName();
+  static QByteArray BookmarkDataForURL(const QString &path);
+};
