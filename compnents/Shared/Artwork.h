@@ -14,7 +14,7 @@
 // through its loader when first needed. A picture made from pixels (new, scaled or
 // edited) has no original bytes and is encoded once when written.
 class Artwork {
-public:
+ public:
   using Loader = std::function<QByteArray()>;
 
   Artwork();  // the null picture
@@ -54,7 +54,7 @@ public:
   // Same picture (shared state), for list bookkeeping.
   bool operator==(const Artwork &other) const { return d_ == other.d_; }
 
-private:
+ private:
   struct Private;
   std::shared_ptr<Private> d_;
 };

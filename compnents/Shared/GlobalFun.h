@@ -9,7 +9,7 @@ class Artwork;
 
 // Stateless helpers shared across the application.
 class GlobalFun {
-public:
+ public:
   static QString getTimeStringBySecond(double seconds);
   static QString getMTimeStringBySecond(double seconds);
   static QString makeSureFullPathIdentical(const QString &path, const QString &extension);
@@ -18,6 +18,8 @@ public:
   static QByteArray image(const Artwork &image, const QString &typeName);
   static QSize getSizeWithOrigin(const QSize &origin, const QSize &max);
   static QString getAppVersion();
+  // "2.1" -> "2.1.0", "3.4.5.6" -> "3.4.5": always exactly three components.
+  static QString threePartVersion(const QString &version);
   static QString getSystemVersionString();
   static QString RealHomeDirectory();
   static QString getProductName();
