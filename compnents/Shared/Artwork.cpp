@@ -6,6 +6,7 @@
 #include <QImageWriter>
 #include <mutex>
 
+#include "compnents/Shared/GifEncoder.h"
 #include "compnents/Shared/GlobalFun.h"
 
 namespace {
@@ -34,15 +35,20 @@ QByteArray formatForTypeName(const QString &typeName) {
   return table.value(typeName);
 }
 
-bool canWrite(const QByteArray &format) {
+bool qtCanWrite(const QByteArray &format) {
   static const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
   return writable.contains(format);
+}
+
+bool canWrite(const QByteArray &format) {
+  return format == "gif" || qtCanWrite(format);
 }
 
 QByteArray encodePixels(const QImage &pixels, const QByteArray &format) {
   // A straight 8-bit RGBA copy, so every encoder sees the same, fully specified bitmap.
   const QImage bitmap = pixels.convertToFormat(QImage::Format_ARGB32);
   if (bitmap.isNull()) return {};
+  if (format == "gif" && !qtCanWrite(format)) return encodeGif(bitmap);
   QByteArray out;
   QBuffer buffer(&out);
   buffer.open(QIODevice::WriteOnly);

@@ -40,6 +40,19 @@ std::pair<QByteArray, QSize> sniff(const QByteArray &bytes) {
   return {format, img.size()};
 }
 
+// Mean squared colour error per pixel, ignoring one point.
+double squaredError(const QImage &a, const QImage &b, QPoint skip) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      if (QPoint(x, y) == skip) continue;
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      const int dr = qRed(p) - qRed(q), dg = qGreen(p) - qGreen(q), db = qBlue(p) - qBlue(q);
+      sum += dr * dr + dg * dg + db * db;
+    }
+  return sum / (a.width() * a.height());
+}
+
 TEST(ArtworkRead, KnowsFormatAndSizeFromTheHeaderAlone) {
   const QByteArray png = encode(pattern(40, 30), "png");
   // Cut inside the pixel data: the header still tells the picture, the pixels are gone.
@@ -164,7 +177,8 @@ TEST(ArtworkEncode, TypeNamesFollowTheTableExactly) {
   };
   for (const auto &k : known) {
     const QByteArray out = GlobalFun::image(art, k.type);
-    if (!QImageWriter::supportedImageFormats().contains(k.format)) {
+    if (k.format != QByteArray("gif") &&
+        !QImageWriter::supportedImageFormats().contains(k.format)) {
       EXPECT_TRUE(out.isEmpty()) << k.type << ": no writer, so nothing";
       continue;
     }
@@ -174,6 +188,33 @@ TEST(ArtworkEncode, TypeNamesFollowTheTableExactly) {
   }
   for (const char *unknown : {"webp", "Png", "Jpg", "Tiff", "jpe", "", ".png"})
     EXPECT_TRUE(GlobalFun::image(art, unknown).isEmpty()) << unknown;
+}
+
+TEST(ArtworkEncode, GifKeepsColoursAndTransparency) {
+  // Few colours must survive exactly; many are reduced but the picture stays whole.
+  QImage few(70, 40, QImage::Format_ARGB32);
+  for (int y = 0; y < few.height(); ++y)
+    for (int x = 0; x < few.width(); ++x)
+      few.setPixel(x, y, x < 10 ? qRgba(0, 0, 0, 0) : qRgb((x / 10) * 40, y % 3 * 100, 7));
+  const QImage back = QImage::fromData(Artwork::fromImage(few).encoded("gif"), "GIF");
+  ASSERT_EQ(back.size(), few.size());
+  for (int y = 0; y < few.height(); ++y)
+    for (int x = 0; x < few.width(); ++x) {
+      const QRgb want = few.pixel(x, y), got = back.pixel(x, y);
+      if (qAlpha(want) == 0) {
+        ASSERT_EQ(qAlpha(got), 0) << x << "," << y;
+      } else {
+        ASSERT_EQ(got, want) << x << "," << y;
+      }
+    }
+
+  QImage many = pattern(300, 200).convertToFormat(QImage::Format_ARGB32);
+  many.setPixel(5, 5, qRgba(0, 0, 0, 0));
+  const QImage manyBack = QImage::fromData(Artwork::fromImage(many).encoded("GIF"), "GIF");
+  ASSERT_EQ(manyBack.size(), many.size());
+  EXPECT_EQ(qAlpha(manyBack.pixel(5, 5)), 0);
+  EXPECT_EQ(qAlpha(manyBack.pixel(6, 5)), 255);
+  EXPECT_LT(squaredError(many, manyBack, QPoint(5, 5)), 40 * 40 * 3);
 }
 
 TEST(ArtworkScale, FitsIntoTheBoxWithoutEnlarging) {

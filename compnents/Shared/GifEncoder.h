@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// Qt reads GIF but cannot write it: a single-frame GIF89a encoder for the artwork helpers.
+// Colours are reduced to one 256-entry palette; pixels under half opacity become
+// transparent. Empty for a null image.
+QByteArray encodeGif(const QImage &image);
