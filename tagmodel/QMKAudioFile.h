@@ -197,6 +197,8 @@ public:
 
   // --- text transforms ---
   static QString convertString(const QString &text, const QString &encoding);
+  // convertString with the current legacy encoding (QMKLegacyEncoding); logs a decode failure.
+  static QString convertStringToGEncoding(const QString &text);
   void convertToEncoding(const QString &encoding);
   QString getTagValue(const QString &text, int modifyType) const;
   bool modifyTagWithType(int modifyType, long *tagChangedCount = nullptr);
@@ -255,6 +257,11 @@ protected:
   qint64 id3v2MajorVersion_ = 0;
   qint64 id3v2RevisionVersion_ = 0;
   quint64 ratingCounter_ = 0;
+
+private:
+  // Expires with the object, so a status announcement queued for an object that is not
+  // owned by a shared_ptr can tell that the object is gone.
+  std::shared_ptr<const bool> lifeToken_ = std::make_shared<const bool>(true);
 };
 
 using QMKAudioFilePtr = std::shared_ptr<QMKAudioFile>;

@@ -2,6 +2,9 @@
 
 #include <QMutex>
 #include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
 
 // How tags are written, loaded from the user-defaults store on first use.
 class QMKMp3TagSettings {
@@ -9,6 +12,9 @@ public:
   static QMKMp3TagSettings &sharedSettings();
   // Re-reads the store (tests, and after the store is replaced).
   void reload();
+  // Takes values for some of the six keys from `values` (by user-defaults key, read with the
+  // same rules as the store) without touching the store: settings for one run only.
+  void applyOverrides(const QVariantMap &values);
 
   bool stripAPETag() const;
   void setStripAPETag(bool v);
@@ -30,6 +36,8 @@ public:
 
 private:
   QMKMp3TagSettings();
+  // Loads all six properties; `lookup` gives an invalid QVariant for an absent key.
+  void load(const std::function<QVariant(const QString &key)> &lookup);
   mutable QMutex mutex_;
   bool stripAPETag_ = false;
   bool stripID3V1Tag_ = true;
