@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 
-// Qt reads GIF but cannot write it: a single-frame GIF89a encoder for the artwork helpers.
+// Qt reads GIF but cannot write it: single-frame GIF89a output through giflib.
 // Colours are reduced to one 256-entry palette; pixels under half opacity become
 // transparent. Empty for a null image.
 QByteArray encodeGif(const QImage &image);
