@@ -1,12 +1,89 @@
 #include "tagmodel/QMKWAVAudioFile.h"
 
-// Placeholder until this format's reader and writer land.
-void QMKWAVAudioFile::dumpMediaAttribInfo(QMKError *error) { QMKAudioFile::dumpMediaAttribInfo(error); }
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/wavfile.h>
 
-bool QMKWAVAudioFile::saveNew(const QString &targetPath, QMKError *error) {
-  return QMKAudioFile::saveNew(targetPath, error);
+#include <QHash>
+
+#include "tagmodel/QMKFormatSupport.h"
+#include "tagmodel/QMKMp3TagSettings.h"
+#include "tagmodel/QMKTagMap.h"
+
+using namespace QMKFormatSupport;
+
+namespace {
+
+// INFO chunk id -> field key.
+const QHash<QString, QString> &fieldKeyByChunkId() {
+  static const QHash<QString, QString> table = [] {
+    QHash<QString, QString> t;
+    const QMKTagMapDic *map = QMKTagMap::sharedMap().getTagMapDicWithTagType(QMKTagMap::RiffInfo);
+    for (const auto &[key, id] : map->entries()) t.insert(id, key);
+    return t;
+  }();
+  return table;
 }
+
+}  // namespace
 
 std::shared_ptr<QMKAudioFile> QMKWAVAudioFile::copy() const {
   return copyInto(std::make_shared<QMKWAVAudioFile>(CopyTag{}));
+}
+
+void QMKWAVAudioFile::dumpMediaAttribInfo(QMKError *) {
+  TagLib::RIFF::WAV::File file(nativePath(filePath_).constData(), true,
+                               TagLib::AudioProperties::Average);
+  dumpAudioPropeties(&file);
+  if (!file.isValid()) return;
+  if (file.hasID3v2Tag()) {
+    tagType_ |= QMKTagMap::ID3v2;
+    dumpID3V2Info(file.ID3v2Tag());
+  } else if (file.hasInfoTag()) {
+    dumpRiffInfoTag(file.InfoTag());
+  }
+}
+
+void QMKWAVAudioFile::dumpRiffInfoTag(TagLib::RIFF::Info::Tag *tag) {
+  if (!tag) return;
+  const QHash<QString, QString> &keys = fieldKeyByChunkId();
+  const TagLib::RIFF::Info::FieldListMap fields = tag->fieldListMap();
+  for (auto it = fields.begin(); it != fields.end(); ++it) {
+    if (it->first.isEmpty() || it->second.isEmpty()) continue;
+    QString id = QString::fromLatin1(it->first.data(), int(it->first.size()));
+    while (id.endsWith(QChar(0))) id.chop(1);
+    if (id.isEmpty()) continue;
+    const QString text = fromTag(it->second);
+    if (text.isEmpty()) continue;
+    const auto key = keys.constFind(id);
+    if (key != keys.constEnd())
+      dicReadInfo().setText(*key, text);
+    else
+      dicCustomTags_.insert(id, text);
+  }
+}
+
+bool QMKWAVAudioFile::saveNew(const QString &targetPath, QMKError *error) {
+  if (!QMKAudioFile::saveNew(targetPath, error)) return false;
+  TagLib::RIFF::WAV::File file(nativePath(targetPath).constData(), false);
+  TagLib::ID3v2::Tag *tag = file.isValid() ? file.ID3v2Tag() : nullptr;
+  if (!tag) {
+    reportSaveFailure(*this, error, QStringLiteral("can not create id3v2 tag!"), -1000,
+                      QStringLiteral("%1 could not be given an ID3v2 tag.").arg(targetPath));
+    return false;
+  }
+  saveID3V2Info(tag);
+  const qint64 version = QMKMp3TagSettings::sharedSettings().ID3VersionNum();
+  bool written = false;
+  if (version == 3 || version == 4)
+    written = file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripOthers,
+                        version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
+  else
+    written = file.save();  // keeps the INFO chunk as read
+  if (!written) {
+    reportSaveFailure(*this, error, QStringLiteral("save wav file failed!"), kSaveFailedCode,
+                      QStringLiteral("The tags could not be written to %1.").arg(targetPath));
+    return false;
+  }
+  return true;
 }

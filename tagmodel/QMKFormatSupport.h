@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "compnents/Shared/Artwork.h"
+#include "platform/QMKError.h"
+
+namespace TagLib {
+class String;
+class StringList;
+class ByteVector;
+}  // namespace TagLib
+
+class QMKAudioFile;
+
+// Conversions and checks shared by the container classes (MP4, Xiph, APE, RIFF).
+namespace QMKFormatSupport {
+
+// Error code of a write that the tag library refused (unwritable or damaged file).
+inline constexpr int kSaveFailedCode = -1002;
+// Error code of a save that could not fetch the bytes of a picture it must keep.
+inline constexpr int kArtworkUnreadableCode = -1003;
+
+// The file-system form of a path, for TagLib's FileName.
+QByteArray nativePath(const QString &path);
+
+QString fromTag(const TagLib::String &text);
+TagLib::String toTagUtf8(const QString &text);
+// Native identifiers (atom, field and item names) travel as Latin-1.
+TagLib::String toTagLatin1(const QString &name);
+QString joined(const TagLib::StringList &values);
+QByteArray toBytes(const TagLib::ByteVector &bytes);
+
+// Integer reading of a text as the editor stores numbers: leading white space, an
+// optional sign, then digits up to the first non-digit; 0 when there are none.
+int intValue(const QString &text);
+// Truth reading of a text: after leading white space, a sign and zeros, it starts with
+// Y, y, T, t or a digit 1 to 9.
+bool boolValue(const QString &text);
+
+// A picture that keeps only its format and nominal size; its bytes are fetched again
+// through fetch() when needed. Null when bytes are not a readable image. fetch() results
+// that are not the same picture any more (file rewritten since) are refused.
+Artwork lazyArtwork(const QByteArray &bytes, std::function<QByteArray()> fetch);
+
+// Each picture encoded as JPEG (unchanged JPEG originals pass through). Must run before a
+// file is rewritten, as pictures read from that file fetch their bytes from it. False
+// with an error when a picture read from disk can no longer be fetched: writing it empty
+// would lose it.
+bool encodePicturesAsJpeg(const QList<Artwork> &pictures, QList<QByteArray> *out, QMKError *error);
+
+// Whether two paths name the same file on disk.
+bool isSameFile(const QString &a, const QString &b);
+
+// Marks a failed write: fills the error, sets the save-failed status.
+void reportSaveFailure(QMKAudioFile &file, QMKError *error, const QString &domain, int code,
+                       const QString &message);
+
+// A line of diagnostics on standard output.
+void logLine(const char *text);
+
+}  // namespace QMKFormatSupport
