@@ -1,16 +1,19 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 // Named notifications with an optional sender object and a user-info map. Observers are
 // always called on the main thread: a post from a worker is queued there.
 class NotificationCenter : public QObject {
   Q_OBJECT
-public:
-  using Handler = std::function<void(const QString &name, void *object, const QVariantMap &userInfo)>;
+ public:
+  using Handler =
+      std::function<void(const QString &name, void *object, const QVariantMap &userInfo)>;
 
   static NotificationCenter &defaultCenter();
 
@@ -24,8 +27,9 @@ public:
   // Always queues to the main thread, even from the main thread.
   void postAsync(const QString &name, void *object = nullptr, const QVariantMap &userInfo = {});
 
-private:
+ private:
   struct Observer;
   void deliver(const QString &name, void *object, const QVariantMap &userInfo);
-  QList<Observer *> observers_;
+  mutable QMutex mutex_;
+  QList<std::shared_ptr<Observer>> observers_;
 };
