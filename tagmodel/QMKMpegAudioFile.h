@@ -3,7 +3,7 @@
 #include "tagmodel/QMKAudioFile.h"
 
 class QMKMpegAudioFile : public QMKAudioFile {
-public:
+ public:
   QMKMpegAudioFile() = default;
   explicit QMKMpegAudioFile(CopyTag t) : QMKAudioFile(t) {}
   void dumpMediaAttribInfo(QMKError *error = nullptr) override;

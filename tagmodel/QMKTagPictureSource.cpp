@@ -1,0 +1,192 @@
+#include "tagmodel/QMKTagPictureSource.h"
+
+#include <taglib/aifffile.h>
+#include <taglib/apefile.h>
+#include <taglib/apeitem.h>
+#include <taglib/apetag.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
+#include <taglib/wavfile.h>
+#include <QHashFunctions>
+#include <memory>
+
+#include "tagmodel/QMKTagLibString.h"
+
+namespace {
+
+thread_local const QMKTagPictureSource::Scope *tCurrentScope = nullptr;
+std::atomic<quint64> gFetchCount{0};
+
+// Tells a picture again without keeping its bytes: length plus a hash of both ends.
+struct Fingerprint {
+  qsizetype size = 0;
+  size_t hash = 0;
+
+  static Fingerprint of(const char *data, qsizetype size) {
+    constexpr qsizetype kEdge = 256;
+    const qsizetype edge = std::min(size, kEdge);
+    Fingerprint fp;
+    fp.size = size;
+    fp.hash = qHash(QByteArrayView(data, edge), 0) ^
+              (qHash(QByteArrayView(data + size - edge, edge), 0) * 31u);
+    return fp;
+  }
+  static Fingerprint of(const TagLib::ByteVector &bytes) {
+    return of(bytes.data(), qsizetype(bytes.size()));
+  }
+  bool matches(const TagLib::ByteVector &bytes) const {
+    if (qsizetype(bytes.size()) != size) return false;
+    const Fingerprint other = of(bytes);
+    return other.hash == hash;
+  }
+};
+
+// Format and nominal size from the image header, without copying or decoding the bytes.
+Artwork probe(const TagLib::ByteVector &bytes) {
+  if (bytes.isEmpty()) return {};
+  return Artwork::fromData(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+}
+
+// Opens the file read-only and hands its ID3v2 tag (or null) to use.
+template <class Use>
+auto withID3v2Tag(const QString &path, QMKTagPictureSource::Container container, Use use) {
+  const QByteArray name = QMKTagLib::fileName(path);
+  TagLib::FileStream stream(name.constData(), true);
+  if (!stream.isOpen()) return use(nullptr);
+  auto *factory = TagLib::ID3v2::FrameFactory::instance();
+  switch (container) {
+    case QMKTagPictureSource::MPEG: {
+      TagLib::MPEG::File file(&stream, factory, false);
+      return use(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
+    }
+    case QMKTagPictureSource::FLAC: {
+      TagLib::FLAC::File file(&stream, factory, false);
+      return use(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
+    }
+    case QMKTagPictureSource::WAV: {
+      TagLib::RIFF::WAV::File file(&stream, false);
+      return use(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
+    }
+    case QMKTagPictureSource::AIFF: {
+      TagLib::RIFF::AIFF::File file(&stream, false);
+      return use(file.hasID3v2Tag() ? file.tag() : nullptr);
+    }
+    case QMKTagPictureSource::MonkeysAudio:
+      break;
+  }
+  return use(nullptr);
+}
+
+template <class Use>
+auto withAPETag(const QString &path, QMKTagPictureSource::Container container, Use use) {
+  const QByteArray name = QMKTagLib::fileName(path);
+  TagLib::FileStream stream(name.constData(), true);
+  if (!stream.isOpen()) return use(nullptr);
+  if (container == QMKTagPictureSource::MPEG) {
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    return use(file.hasAPETag() ? file.APETag() : nullptr);
+  }
+  if (container == QMKTagPictureSource::MonkeysAudio) {
+    TagLib::APE::File file(&stream, false);
+    return use(file.hasAPETag() ? file.APETag() : nullptr);
+  }
+  return use(nullptr);
+}
+
+// The picture is looked for at its recorded position first; should the tag have been
+// rewritten since (another object's save), any APIC frame holding the same bytes will do.
+// Anything else gives nothing rather than another picture.
+QByteArray fetchID3(const QString &path, QMKTagPictureSource::Container container, int index,
+                    Fingerprint fp) {
+  ++gFetchCount;
+  return withID3v2Tag(path, container, [&](TagLib::ID3v2::Tag *tag) -> QByteArray {
+    if (!tag) return {};
+    const auto &map = tag->frameListMap();
+    const auto it = map.find("APIC");
+    if (it == map.end()) return {};
+    const TagLib::ID3v2::FrameList &frames = it->second;
+    auto pictureAt = [&](unsigned i) -> TagLib::ByteVector {
+      auto *pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frames[i]);
+      return pic ? pic->picture() : TagLib::ByteVector();
+    };
+    if (index >= 0 && unsigned(index) < frames.size()) {
+      const TagLib::ByteVector bytes = pictureAt(unsigned(index));
+      if (fp.matches(bytes)) return QMKTagLib::toQByteArray(bytes);
+    }
+    for (unsigned i = 0; i < frames.size(); ++i) {
+      const TagLib::ByteVector bytes = pictureAt(i);
+      if (fp.matches(bytes)) return QMKTagLib::toQByteArray(bytes);
+    }
+    return {};
+  });
+}
+
+QByteArray fetchAPE(const QString &path, QMKTagPictureSource::Container container,
+                    const QString &itemKey, Fingerprint fp) {
+  ++gFetchCount;
+  return withAPETag(path, container, [&](TagLib::APE::Tag *tag) -> QByteArray {
+    if (!tag) return {};
+    const auto &items = tag->itemListMap();
+    const auto it = items.find(QMKTagLib::toTString(itemKey).upper());
+    if (it == items.end()) return {};
+    const TagLib::ByteVector bytes = it->second.binaryData();
+    return fp.matches(bytes) ? QMKTagLib::toQByteArray(bytes) : QByteArray();
+  });
+}
+
+}  // namespace
+
+QMKTagPictureSource::Scope::Scope(const QString &path, Container container)
+    : path(path), container(container), previous_(tCurrentScope) {
+  tCurrentScope = this;
+}
+
+QMKTagPictureSource::Scope::~Scope() {
+  tCurrentScope = previous_;
+}
+
+const QMKTagPictureSource::Scope *QMKTagPictureSource::current() {
+  return tCurrentScope;
+}
+
+Artwork QMKTagPictureSource::id3Picture(const TagLib::ByteVector &bytes, int apicIndex) {
+  const Artwork header = probe(bytes);
+  if (header.isNull()) return {};
+  const Scope *scope = current();
+  if (!scope) return Artwork::fromData(QMKTagLib::toQByteArray(bytes));
+  return Artwork::fromSource(
+      header.format(), header.size(),
+      [path = scope->path, container = scope->container, apicIndex, fp = Fingerprint::of(bytes)] {
+        return fetchID3(path, container, apicIndex, fp);
+      });
+}
+
+Artwork QMKTagPictureSource::apeCover(const TagLib::ByteVector &bytes, const QString &itemKey) {
+  const Artwork header = probe(bytes);
+  if (header.isNull()) return {};
+  const Scope *scope = current();
+  if (!scope) return Artwork::fromData(QMKTagLib::toQByteArray(bytes));
+  return Artwork::fromSource(
+      header.format(), header.size(),
+      [path = scope->path, container = scope->container, itemKey, fp = Fingerprint::of(bytes)] {
+        return fetchAPE(path, container, itemKey, fp);
+      });
+}
+
+Artwork QMKTagPictureSource::writtenID3Picture(const QString &path, Container container,
+                                               const TagLib::ByteVector &bytes, const QSize &size,
+                                               int apicIndex) {
+  if (bytes.isEmpty()) return {};
+  return Artwork::fromSource("jpeg", size,
+                             [path, container, apicIndex, fp = Fingerprint::of(bytes)] {
+                               return fetchID3(path, container, apicIndex, fp);
+                             });
+}
+
+quint64 QMKTagPictureSource::fetchCount() {
+  return gFetchCount.load();
+}

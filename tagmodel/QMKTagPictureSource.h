@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+
+#include "compnents/Shared/Artwork.h"
+
+namespace TagLib {
+class ByteVector;
+}
+
+// Pictures of big libraries stay in their files: while a reader holds a Scope for the file
+// it is reading, the pictures it finds are recorded by format, nominal size and position,
+// and their bytes are fetched from the file again only when someone asks for them. Without
+// a Scope (a tag that does not come from a file on disk) the bytes are kept in memory.
+class QMKTagPictureSource {
+ public:
+  // How to reach the tag inside the file again.
+  enum Container { MPEG, FLAC, WAV, AIFF, MonkeysAudio };
+
+  class Scope {
+   public:
+    Scope(const QString &path, Container container);
+    ~Scope();
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+
+    const QString path;
+    const Container container;
+
+   private:
+    const Scope *previous_;
+  };
+
+  // The innermost Scope of the calling thread, or null.
+  static const Scope *current();
+
+  // The picture held by the index-th APIC frame of the ID3v2 tag being read; a null
+  // picture when the bytes are not an image.
+  static Artwork id3Picture(const TagLib::ByteVector &bytes, int apicIndex);
+  // The binary cover item of the APE tag being read.
+  static Artwork apeCover(const TagLib::ByteVector &bytes, const QString &itemKey);
+
+  // A picture just written as the index-th APIC frame of the file at path.
+  static Artwork writtenID3Picture(const QString &path, Container container,
+                                   const TagLib::ByteVector &bytes, const QSize &size,
+                                   int apicIndex);
+
+  // How many times picture bytes were fetched from files (for tests and benchmarks).
+  static quint64 fetchCount();
+};
