@@ -1,0 +1,216 @@
+#include "tagmodel/QMKAudioPayload.h"
+
+#include <taglib/tiostream.h>
+
+#include <QCryptographicHash>
+#include <QtEndian>
+
+#include "tagmodel/QMKAudioFile.h"
+
+namespace {
+
+using Range = QMKAudioPayload::Range;
+using Result = QMKAudioPayload::Result;
+
+QByteArray readAt(TagLib::IOStream *s, qint64 offset, qint64 length) {
+  s->seek(long(offset));
+  const TagLib::ByteVector v = s->readBlock(static_cast<unsigned long>(length));
+  return QByteArray(v.data(), int(v.size()));
+}
+
+quint32 syncSafe(const QByteArray &b, int at) {
+  return (quint32(uchar(b[at]) & 0x7f) << 21) | (quint32(uchar(b[at + 1]) & 0x7f) << 14) |
+         (quint32(uchar(b[at + 2]) & 0x7f) << 7) | quint32(uchar(b[at + 3]) & 0x7f);
+}
+
+// Skips ID3v2 tags at the front; Damaged when one claims more bytes than the file has.
+Result skipID3v2(TagLib::IOStream *s, qint64 length, qint64 *start, QString *problem) {
+  for (;;) {
+    const QByteArray h = readAt(s, *start, 10);
+    if (h.size() < 10 || !h.startsWith("ID3") || uchar(h[3]) == 0xff) return Result::Ok;
+    qint64 size = 10 + qint64(syncSafe(h, 6)) + ((uchar(h[5]) & 0x10) ? 10 : 0);
+    if (*start + size > length) {
+      if (problem) *problem = QStringLiteral("its ID3v2 tag claims more bytes than the file holds");
+      return Result::Damaged;
+    }
+    *start += size;
+  }
+}
+
+// Trims ID3v1 and APE tags from the end; Damaged when an APE tag runs past the start.
+Result trimTail(TagLib::IOStream *s, qint64 start, qint64 *end, QString *problem) {
+  if (*end - start >= 128 && readAt(s, *end - 128, 3) == "TAG") *end -= 128;
+  if (*end - start >= 32) {
+    const QByteArray f = readAt(s, *end - 32, 32);
+    if (f.startsWith("APETAGEX")) {
+      const quint32 size = qFromLittleEndian<quint32>(f.constData() + 12);
+      const quint32 flags = qFromLittleEndian<quint32>(f.constData() + 20);
+      const qint64 whole = qint64(size) + ((flags & 0x80000000u) ? 32 : 0);
+      if (whole < 32 || *end - whole < start) {
+        if (problem) *problem = QStringLiteral("its APE tag claims more bytes than the file holds");
+        return Result::Damaged;
+      }
+      *end -= whole;
+    }
+  }
+  return Result::Ok;
+}
+
+Result locateMpegLike(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QString *problem) {
+  qint64 start = 0, end = length;
+  if (Result r = skipID3v2(s, length, &start, problem); r != Result::Ok) return r;
+  if (Result r = trimTail(s, start, &end, problem); r != Result::Ok) return r;
+  ranges->append(Range{start, end - start});
+  return Result::Ok;
+}
+
+Result locateFlac(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QString *problem) {
+  qint64 pos = 0;
+  if (Result r = skipID3v2(s, length, &pos, problem); r != Result::Ok) return r;
+  if (readAt(s, pos, 4) != "fLaC") return Result::Unreadable;
+  pos += 4;
+  for (bool last = false; !last;) {
+    const QByteArray h = readAt(s, pos, 4);
+    if (h.size() < 4) return Result::Unreadable;
+    last = uchar(h[0]) & 0x80;
+    const qint64 size = (qint64(uchar(h[1])) << 16) | (qint64(uchar(h[2])) << 8) | uchar(h[3]);
+    pos += 4 + size;
+    if (pos > length) {
+      if (problem)
+        *problem = QStringLiteral("a metadata block claims more bytes than the file holds");
+      return Result::Damaged;
+    }
+  }
+  qint64 end = length;
+  if (Result r = trimTail(s, pos, &end, problem); r != Result::Ok) return r;
+  ranges->append(Range{pos, end - pos});
+  return Result::Ok;
+}
+
+Result locateMp4(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QString *problem) {
+  for (qint64 pos = 0; pos < length;) {
+    const QByteArray h = readAt(s, pos, 16);
+    if (h.size() < 8) return Result::Unreadable;
+    qint64 size = qFromBigEndian<quint32>(h.constData());
+    qint64 header = 8;
+    if (size == 1) {
+      if (h.size() < 16) return Result::Unreadable;
+      size = qint64(qFromBigEndian<quint64>(h.constData() + 8));
+      header = 16;
+    } else if (size == 0) {
+      size = length - pos;
+    }
+    if (size < header) return Result::Unreadable;
+    if (pos + size > length) {
+      if (problem) *problem = QStringLiteral("a box claims more bytes than the file holds");
+      return Result::Damaged;
+    }
+    if (h.mid(4, 4) == "mdat") ranges->append(Range{pos + header, size - header});
+    pos += size;
+  }
+  return ranges->isEmpty() ? Result::Unreadable : Result::Ok;
+}
+
+Result locateRiff(TagLib::IOStream *s, qint64 length, bool bigEndian, const QByteArray &audioId,
+                  QList<Range> *ranges, QString *problem) {
+  const QByteArray head = readAt(s, 0, 12);
+  if (head.size() < 12) return Result::Unreadable;
+  for (qint64 pos = 12; pos + 8 <= length;) {
+    const QByteArray h = readAt(s, pos, 8);
+    const qint64 size = bigEndian ? qFromBigEndian<quint32>(h.constData() + 4)
+                                  : qFromLittleEndian<quint32>(h.constData() + 4);
+    if (pos + 8 + size > length) {
+      if (problem)
+        *problem = QStringLiteral("its \"%1\" chunk claims more bytes than the file holds")
+                       .arg(QString::fromLatin1(h.left(4)));
+      return Result::Damaged;
+    }
+    if (h.left(4) == audioId) ranges->append(Range{pos + 8, size});
+    pos += 8 + size + (size & 1);
+  }
+  return ranges->isEmpty() ? Result::Unreadable : Result::Ok;
+}
+
+// Ogg: the bodies of the pages that follow the header packets (granule position set).
+// Rewriting the comment packet renumbers later pages, so page headers may change; their
+// bodies may not.
+Result locateOgg(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QString *problem) {
+  for (qint64 pos = 0; pos < length;) {
+    const QByteArray h = readAt(s, pos, 27);
+    if (h.size() < 27 || !h.startsWith("OggS")) return Result::Unreadable;
+    const qint64 granule = qFromLittleEndian<qint64>(h.constData() + 6);
+    const int segments = uchar(h[26]);
+    const QByteArray table = readAt(s, pos + 27, segments);
+    if (table.size() < segments) return Result::Damaged;
+    qint64 body = 0;
+    for (char c : table) body += uchar(c);
+    const qint64 bodyStart = pos + 27 + segments;
+    if (bodyStart + body > length) {
+      if (problem) *problem = QStringLiteral("an Ogg page claims more bytes than the file holds");
+      return Result::Damaged;
+    }
+    if (granule != 0 && body > 0) ranges->append(Range{bodyStart, body});
+    pos = bodyStart + body;
+  }
+  return Result::Ok;
+}
+
+}  // namespace
+
+Result QMKAudioPayload::locate(TagLib::IOStream *stream, int fileType, QList<Range> *ranges,
+                               QString *problem) {
+  ranges->clear();
+  const qint64 length = stream->length();
+  switch (fileType) {
+    case QMKAudioFile::MPEG:
+    case QMKAudioFile::APE:
+      return locateMpegLike(stream, length, ranges, problem);
+    case QMKAudioFile::FLAC:
+      return locateFlac(stream, length, ranges, problem);
+    case QMKAudioFile::MP4:
+      return locateMp4(stream, length, ranges, problem);
+    case QMKAudioFile::WAV:
+      return locateRiff(stream, length, false, "data", ranges, problem);
+    case QMKAudioFile::AIFF:
+      return locateRiff(stream, length, true, "SSND", ranges, problem);
+    case QMKAudioFile::Ogg:
+      return locateOgg(stream, length, ranges, problem);
+    default:
+      return Result::Unreadable;
+  }
+}
+
+QByteArray QMKAudioPayload::fingerprint(TagLib::IOStream *stream, const QList<Range> &ranges) {
+  constexpr qint64 kWhole = 4 << 20, kSample = 16 << 10, kSamples = 64;
+  qint64 total = 0;
+  for (const Range &r : ranges) total += r.length;
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  hash.addData(QByteArray::number(total));
+  // Positions are in the concatenated payload, so the same audio at other offsets
+  // fingerprints the same.
+  auto feed = [&](qint64 at, qint64 length) {
+    qint64 base = 0;
+    for (const Range &r : ranges) {
+      if (length <= 0) break;
+      if (at < base + r.length) {
+        const qint64 n = std::min(length, base + r.length - at);
+        hash.addData(readAt(stream, r.offset + (at - base), n));
+        at += n;
+        length -= n;
+      }
+      base += r.length;
+    }
+  };
+  if (total <= kWhole) {
+    for (qint64 at = 0; at < total; at += kWhole) feed(at, std::min(kWhole, total - at));
+  } else {
+    for (qint64 i = 0; i < kSamples; ++i) feed((total - kSample) * i / (kSamples - 1), kSample);
+  }
+  return hash.result();
+}
+
+bool QMKAudioPayload::overlaps(const QList<Range> &ranges, qint64 offset, qint64 length) {
+  for (const Range &r : ranges)
+    if (offset < r.offset + r.length && r.offset < offset + length) return true;
+  return false;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <taglib/tiostream.h>
+
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A TagLib stream over a file that never writes to it. Reads see the file as TagLib has
+// edited it so far; the edits themselves are kept as a list of pieces (ranges of the
+// original file and new bytes). The save path then decides how to put the result on
+// disk: the edited ranges alone, in place, when nothing moved; or the whole edited file
+// into a fresh copy when the audio has to move.
+class QMKEditStream : public TagLib::IOStream {
+ public:
+  // Opens path read-only; isOpen() is false when that fails.
+  explicit QMKEditStream(const QString &path);
+  ~QMKEditStream() override;
+
+  TagLib::FileName name() const override;
+  TagLib::ByteVector readBlock(unsigned long length) override;
+  void writeBlock(const TagLib::ByteVector &data) override;
+  void insert(const TagLib::ByteVector &data, unsigned long start = 0,
+              unsigned long replace = 0) override;
+  void removeBlock(unsigned long start = 0, unsigned long length = 0) override;
+  bool readOnly() const override { return false; }
+  bool isOpen() const override { return fd_ >= 0; }
+  void seek(long offset, Position p = Beginning) override;
+  long tell() const override { return long(pos_); }
+  long length() override { return long(length_); }
+  void truncate(long length) override;
+
+  struct Piece {
+    qint64 length = 0;
+    qint64 sourceOffset = -1;                  // offset in the original file; -1 for new bytes
+    std::shared_ptr<const std::string> bytes;  // new bytes (sourceOffset == -1)
+    qint64 bytesOffset = 0;
+  };
+  const std::vector<Piece> &pieces() const { return pieces_; }
+  qint64 originalLength() const { return originalLength_; }
+  // Nothing was changed: the edited file equals the original byte for byte.
+  bool unchanged() const;
+  // Every piece of original bytes sits at the offset it came from and the length is the
+  // same: the result can be written over the original range by range.
+  bool editableInPlace() const;
+  // True when a read of the original file failed (the file changed or vanished under us).
+  bool readFailed() const { return readFailed_; }
+  int originalFd() const { return fd_; }
+
+ private:
+  void replaceRange(qint64 start, qint64 length, const std::string &data);
+  void readOriginal(qint64 offset, char *out, qint64 length);
+
+  int fd_ = -1;
+  std::string path_;
+  qint64 originalLength_ = 0;
+  qint64 length_ = 0;
+  qint64 pos_ = 0;
+  bool readFailed_ = false;
+  std::vector<Piece> pieces_;
+};

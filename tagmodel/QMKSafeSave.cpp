@@ -1,0 +1,400 @@
+#include "tagmodel/QMKSafeSave.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <taglib/tfilestream.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "tagmodel/QMKAudioPayload.h"
+#include "tagmodel/QMKEditStream.h"
+#include "tagmodel/QMKTagSummary.h"
+
+namespace {
+
+std::atomic<qint64> gWriteBudget{-1};
+QMutex gHookMutex;
+std::function<void(const char *)> gStageHook;
+
+void stage(const char *name) {
+  std::function<void(const char *)> hook;
+  {
+    QMutexLocker lock(&gHookMutex);
+    hook = gStageHook;
+  }
+  if (hook) hook(name);
+}
+
+// Identity of a file on disk: a replaced or rewritten file differs in one of these.
+struct Identity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  bool operator==(const Identity &o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec;
+  }
+};
+
+bool identify(const std::string &path, Identity *id, struct stat *st = nullptr) {
+  struct stat s {};
+  if (::stat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return false;
+  *id = Identity{s.st_dev, s.st_ino, s.st_size, s.st_mtim};
+  if (st) *st = s;
+  return true;
+}
+
+class Failure {
+ public:
+  Failure(QMKError *error, const QString &fileName) : error_(error), name_(fileName) {}
+  bool operator()(int code, const QString &why) const {
+    QMKError::fill(error_, QMKSafeSave::ErrorDomain, code,
+                   QStringLiteral("\u201C%1\u201D was not saved: %2").arg(name_, why));
+    return false;
+  }
+
+ private:
+  QMKError *error_;
+  QString name_;
+};
+
+// write() that honours the test budget and retries short writes.
+bool writeAll(int fd, const char *data, size_t length, off_t offset, int *err) {
+  while (length > 0) {
+    size_t chunk = length;
+    const qint64 budget = gWriteBudget.load();
+    if (budget >= 0) {
+      if (budget == 0) {
+        *err = ENOSPC;
+        return false;
+      }
+      chunk = std::min<size_t>(chunk, size_t(budget));
+      gWriteBudget.store(budget - qint64(chunk));
+    }
+    const ssize_t n = ::pwrite(fd, data, chunk, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *err = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    data += n;
+    offset += n;
+    length -= size_t(n);
+  }
+  return true;
+}
+
+// Writes the edited file into dst, taking original bytes from srcFd.
+bool writeWhole(const QMKEditStream &edits, int srcFd, int dst, int *err) {
+  std::vector<char> buffer(1 << 20);
+  off_t out = 0;
+  for (const QMKEditStream::Piece &p : edits.pieces()) {
+    if (p.sourceOffset < 0) {
+      if (!writeAll(dst, p.bytes->data() + p.bytesOffset, size_t(p.length), out, err)) return false;
+      out += p.length;
+      continue;
+    }
+    for (qint64 done = 0; done < p.length;) {
+      const size_t want = size_t(std::min<qint64>(qint64(buffer.size()), p.length - done));
+      const ssize_t n = ::pread(srcFd, buffer.data(), want, p.sourceOffset + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        *err = n < 0 ? errno : EIO;
+        return false;
+      }
+      if (!writeAll(dst, buffer.data(), size_t(n), out, err)) return false;
+      out += n;
+      done += n;
+    }
+  }
+  if (::ftruncate(dst, out) != 0) {
+    *err = errno;
+    return false;
+  }
+  return true;
+}
+
+qint64 freeBytes(const QString &folder) {
+  struct statvfs vfs {};
+  if (::statvfs(QFile::encodeName(folder).constData(), &vfs) != 0) return -1;
+  return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+}
+
+void syncFolder(const QString &folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+QString errnoText(int err) {
+  return QString::fromLocal8Bit(std::strerror(err));
+}
+
+struct Expected {
+  QMKTagSummary summary;
+  QByteArray payload;
+  int fileType = 0;
+};
+
+// Reads the file back: the tags TagLib meant to write, the same audio length, the same
+// audio payload.
+bool verifyOnDisk(const std::string &path, const Expected &want, QString *why) {
+  TagLib::FileStream stream(path.c_str(), true);
+  if (!stream.isOpen()) {
+    *why = QStringLiteral("the written file could not be read back");
+    return false;
+  }
+  const QMKTagSummary got = QMKTagSummary::read(&stream, want.fileType);
+  if (!got.sameTags(want.summary)) {
+    *why = QStringLiteral("the tags did not read back as written");
+    return false;
+  }
+  if (got.lengthMs != want.summary.lengthMs) {
+    *why = QStringLiteral("the audio length changed");
+    return false;
+  }
+  QList<QMKAudioPayload::Range> ranges;
+  if (QMKAudioPayload::locate(&stream, want.fileType, &ranges) != QMKAudioPayload::Result::Ok ||
+      QMKAudioPayload::fingerprint(&stream, ranges) != want.payload) {
+    *why = QStringLiteral("the audio data changed");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void QMKSafeSave::setWriteBudgetForTesting(qint64 bytes) {
+  gWriteBudget.store(bytes);
+}
+
+void QMKSafeSave::setStageHookForTesting(std::function<void(const char *)> hook) {
+  QMutexLocker lock(&gHookMutex);
+  gStageHook = std::move(hook);
+}
+
+bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, QMKError *error) {
+  const Failure fail(error, QFileInfo(path).fileName());
+  const QString real = QFileInfo(path).canonicalFilePath();  // follows symbolic links
+  const std::string realPath = QFile::encodeName(real).toStdString();
+  Identity before;
+  struct stat st {};
+  if (real.isEmpty() || !identify(realPath, &before, &st))
+    return fail(FileMissing, QStringLiteral("the file no longer exists."));
+
+  QMKEditStream edits(real);
+  if (!edits.isOpen()) return fail(NotWritable, QStringLiteral("the file cannot be read."));
+
+  // Refuse files whose tag or container sizes run past their end: TagLib would "repair"
+  // them by cutting the audio.
+  QList<QMKAudioPayload::Range> payload;
+  QString problem;
+  const auto located = QMKAudioPayload::locate(&edits, fileType, &payload, &problem);
+  if (located == QMKAudioPayload::Result::Damaged)
+    return fail(Damaged,
+                QStringLiteral("the file is damaged (%1); it was left unchanged.").arg(problem));
+  if (located != QMKAudioPayload::Result::Ok)
+    return fail(Damaged,
+                QStringLiteral("its audio data could not be found; it was left unchanged."));
+  const QByteArray payloadPrint = QMKAudioPayload::fingerprint(&edits, payload);
+  const QMKTagSummary original = QMKTagSummary::read(&edits, fileType);
+
+  QMKError writerError;
+  const bool written = writer(&edits, &writerError);
+  if (edits.readFailed())
+    return fail(ChangedMeanwhile,
+                QStringLiteral("it was changed by another program while saving."));
+  if (!written) {
+    if (error && !writerError.message.isEmpty()) {
+      *error = writerError;
+      return false;
+    }
+    return fail(TagLibFailed, QStringLiteral("the tags could not be written."));
+  }
+  stage("edited");
+  if (edits.unchanged()) return true;
+
+  // What TagLib meant to write, read back from the edits before anything touches the disk.
+  Expected want{QMKTagSummary::read(&edits, fileType), {}, fileType};
+  {
+    QList<QMKAudioPayload::Range> after;
+    if (!want.summary.valid || want.summary.lengthMs != original.lengthMs ||
+        QMKAudioPayload::locate(&edits, fileType, &after) != QMKAudioPayload::Result::Ok ||
+        QMKAudioPayload::fingerprint(&edits, after) != payloadPrint)
+      return fail(
+          VerifyFailed,
+          QStringLiteral(
+              "writing the tags would have damaged the audio; the file was left unchanged."));
+  }
+  want.payload = payloadPrint;
+
+  // In place when every original byte stays where it was and no new byte lands in audio.
+  bool inPlace = edits.editableInPlace();
+  {
+    qint64 at = 0;
+    for (const auto &p : edits.pieces()) {
+      if (p.sourceOffset < 0 && QMKAudioPayload::overlaps(payload, at, p.length)) inPlace = false;
+      at += p.length;
+    }
+  }
+
+  const QString folder = QFileInfo(real).absolutePath();
+  const qint64 newLength = edits.length();
+  QString why;
+
+  if (inPlace) {
+    const int fd = ::open(realPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return fail(NotWritable, errnoText(errno) + QLatin1Char('.'));
+    Identity now;
+    if (!identify(realPath, &now) || !(now == before)) {
+      ::close(fd);
+      return fail(ChangedMeanwhile,
+                  QStringLiteral("it was changed by another program while saving."));
+    }
+    // Keep the bytes about to be overwritten, to put them back if the check fails.
+    struct Undo {
+      off_t at;
+      std::string bytes;
+    };
+    std::vector<Undo> undo;
+    qint64 at = 0;
+    for (const auto &p : edits.pieces()) {
+      if (p.sourceOffset < 0) {
+        std::string old(size_t(p.length), '\0');
+        if (::pread(fd, old.data(), old.size(), at) != ssize_t(old.size())) {
+          ::close(fd);
+          return fail(ChangedMeanwhile,
+                      QStringLiteral("it was changed by another program while saving."));
+        }
+        undo.push_back({off_t(at), std::move(old)});
+      }
+      at += p.length;
+    }
+    stage("writing");
+    int err = 0;
+    bool ok = true;
+    at = 0;
+    for (const auto &p : edits.pieces()) {
+      if (ok && p.sourceOffset < 0)
+        ok = writeAll(fd, p.bytes->data() + p.bytesOffset, size_t(p.length), at, &err);
+      at += p.length;
+    }
+    if (ok && ::fsync(fd) != 0) {
+      err = errno;
+      ok = false;
+    }
+    if (ok) ok = verifyOnDisk(realPath, want, &why);
+    if (!ok) {
+      int ignored = 0;
+      gWriteBudget.store(-1);
+      for (const Undo &u : undo) writeAll(fd, u.bytes.data(), u.bytes.size(), u.at, &ignored);
+      ::fsync(fd);
+    }
+    ::close(fd);
+    if (!ok && err)
+      return fail(err == ENOSPC ? NoSpace : WriteFailed, errnoText(err) + QLatin1Char('.'));
+    if (!ok) return fail(VerifyFailed, why + QStringLiteral("; the file was left unchanged."));
+    stage("done");
+    return true;
+  }
+
+  // The audio moves: write the whole new file beside the original.
+  const qint64 space = freeBytes(folder);
+  if (space >= 0 && space < newLength + (64 << 10))
+    return fail(NoSpace, QStringLiteral("there is not enough free space on the disk."));
+
+  QByteArray tmpl = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(real).fileName() +
+                                      QStringLiteral(".qmk-XXXXXX"));
+  int tmp = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  bool keepsOwner = true;
+  if (tmp >= 0) {
+    ::fchmod(tmp, st.st_mode & 07777);
+    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::fchown(tmp, st.st_uid, st.st_gid) != 0)
+      keepsOwner = false;
+  }
+  if (tmp >= 0 && keepsOwner) {
+    stage("writing");
+    int err = 0;
+    bool ok = writeWhole(edits, edits.originalFd(), tmp, &err);
+    if (ok && ::fsync(tmp) != 0) {
+      err = errno;
+      ok = false;
+    }
+    ::close(tmp);
+    if (ok) ok = verifyOnDisk(tmpl.toStdString(), want, &why);
+    Identity now;
+    const bool same = identify(realPath, &now) && now == before;
+    stage("renaming");
+    if (ok && same && ::rename(tmpl.constData(), realPath.c_str()) == 0) {
+      syncFolder(folder);
+      stage("done");
+      return true;
+    }
+    ::unlink(tmpl.constData());
+    if (err) return fail(err == ENOSPC ? NoSpace : WriteFailed, errnoText(err) + QLatin1Char('.'));
+    if (!same)
+      return fail(ChangedMeanwhile,
+                  QStringLiteral("it was changed by another program while saving."));
+    if (!ok) return fail(VerifyFailed, why + QStringLiteral("; the file was left unchanged."));
+    return fail(WriteFailed, errnoText(errno) + QLatin1Char('.'));
+  }
+  if (tmp >= 0) {
+    ::close(tmp);
+    ::unlink(tmpl.constData());
+  }
+
+  // No file can be made beside the original: rewrite it in place, from a backup that
+  // restores it on any failure.
+  const int fd = ::open(realPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return fail(NotWritable, errnoText(errno) + QLatin1Char('.'));
+  if (space >= 0 && space < newLength - qint64(st.st_size) + (64 << 10)) {
+    ::close(fd);
+    return fail(NoSpace, QStringLiteral("there is not enough free space on the disk."));
+  }
+  QByteArray backupName =
+      QFile::encodeName(QDir::tempPath() + QStringLiteral("/quillmark-backup-XXXXXX"));
+  const int backup = ::mkostemp(backupName.data(), O_CLOEXEC);
+  int err = 0;
+  QMKEditStream identity(real);  // the original as it is: one piece, copied whole
+  bool ok =
+      backup >= 0 && writeWhole(identity, edits.originalFd(), backup, &err) && ::fsync(backup) == 0;
+  if (!ok) {
+    if (backup >= 0) {
+      ::close(backup);
+      ::unlink(backupName.constData());
+    }
+    ::close(fd);
+    return fail(NotWritable,
+                QStringLiteral("no backup copy could be made before rewriting it in place."));
+  }
+  stage("writing");
+  ok = writeWhole(edits, backup, fd, &err) && ::fsync(fd) == 0;
+  if (ok) ok = verifyOnDisk(realPath, want, &why);
+  if (!ok) {
+    int ignored = 0;
+    gWriteBudget.store(-1);
+    writeWhole(identity, backup, fd, &ignored);
+    ::fsync(fd);
+  }
+  ::close(fd);
+  ::close(backup);
+  ::unlink(backupName.constData());
+  if (!ok && err)
+    return fail(err == ENOSPC ? NoSpace : WriteFailed, errnoText(err) + QLatin1Char('.'));
+  if (!ok) return fail(VerifyFailed, why + QStringLiteral("; the file was left unchanged."));
+  stage("done");
+  return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "platform/QMKError.h"
+
+namespace TagLib {
+class IOStream;
+}
+
+// The one way tags reach the disk. A format's writer edits and saves a TagLib file opened
+// on the stream it is handed; nothing it does touches the real file. The result is then
+// put in place so that, whatever happens (the process killed, the disk full, the file
+// changed by another program), the file is either exactly as it was or carries the new
+// tags with its audio intact:
+//
+// - When the audio must move (the new tags do not fit the room the old ones had), the
+//   whole new file is written next to the original, synced, checked and renamed over it.
+// - When the tags fit, only the changed tag bytes are written over the original, and
+//   only when none of them falls in the audio.
+// - Where no file can be created beside the original (a read-only folder, an owner that
+//   cannot be kept), the file is rewritten in place from a backup copy that restores it
+//   if anything goes wrong.
+//
+// Afterwards the file is read again: the tags must read back as TagLib meant to write
+// them, and the audio (its length and the bytes of its payload) must be unchanged.
+// Success is reported only then.
+class QMKSafeSave {
+ public:
+  enum Code {
+    FileMissing = -2001,
+    Damaged = -2002,
+    NoSpace = -2003,
+    ChangedMeanwhile = -2004,
+    WriteFailed = -2005,
+    VerifyFailed = -2006,
+    TagLibFailed = -2007,
+    NotWritable = -2008,
+  };
+  static inline const QString ErrorDomain = QStringLiteral("QMKSafeSave");
+
+  // Edits the file through TagLib on the given stream and saves it there; false when
+  // TagLib refuses (the writer may fill the error itself).
+  using Writer = std::function<bool(TagLib::IOStream *stream, QMKError *error)>;
+
+  // fileType: QMKAudioFile::FileType of the file at path (a symbolic link is followed and
+  // its target replaced).
+  static bool save(const QString &path, int fileType, const Writer &writer, QMKError *error);
+
+  // Test seams. A write budget makes every write past that many bytes fail as a full disk
+  // would (-1: none). The stage hook is called at named points of a save.
+  static void setWriteBudgetForTesting(qint64 bytes);
+  static void setStageHookForTesting(std::function<void(const char *stage)> hook);
+};
