@@ -48,6 +48,7 @@ std::shared_ptr<QMKAudioFile> QMKAudioFile::copyInto(std::shared_ptr<QMKAudioFil
   target->fileKind_ = fileKind_;
   target->encodingChanged_ = encodingChanged_;
   target->bTrackNumAuto_ = bTrackNumAuto_;
+  target->tagsCleared_ = tagsCleared_;
   target->bitrate_ = bitrate_;
   target->channels_ = channels_;
   target->sampleRate_ = sampleRate_;
@@ -91,6 +92,7 @@ void QMKAudioFile::clearAllTags() {
   dicReadInfo_->clear();
   dicCustomTags_.clear();
   dicURLCustomTags_.clear();
+  tagsCleared_ = true;
   setStatus(Modified);
 }
 
@@ -106,6 +108,7 @@ void QMKAudioFile::restoreFromLocal() {
   albumImg();
   setStatus(AsOnDisk);
   encodingChanged_ = false;
+  tagsCleared_ = false;
 }
 
 QMKArtworkList &QMKAudioFile::albumImg() {
@@ -164,7 +167,7 @@ QByteArray QMKAudioFile::image(const Artwork &image, const QString &extension) {
 //                      {"format": Qt format name, "data": base64 of the picture's bytes};
 //                      a picture made from pixels is stored as PNG
 //   "status", "eumFileType", "bitrate", "channels", "sampleRate": integers
-//   "duration": number;  "encodingChanged", "bTrackNumAuto": booleans
+//   "duration": number;  "encodingChanged", "bTrackNumAuto", "tagsCleared": booleans
 //   "filePath", "renameTokenStr", "dateFmt", "fileKind", "strTagVersion", "strMineType":
 //                      strings, null when unset
 // Custom tags, tagType, the ID3v2 version numbers, ratingCounter and eumFileSubType are
@@ -229,6 +232,7 @@ QByteArray QMKAudioFile::archive() const {
       {"fileKind", stringOrNull(fileKind_)},
       {"encodingChanged", encodingChanged_},
       {"bTrackNumAuto", bTrackNumAuto_},
+      {"tagsCleared", tagsCleared_},
       {"bitrate", bitrate_},
       {"channels", channels_},
       {"sampleRate", sampleRate_},
@@ -267,6 +271,7 @@ std::shared_ptr<QMKAudioFile> QMKAudioFile::unarchive(const QByteArray &data) {
   file->fileKind_ = stringFrom(root.value(QStringLiteral("fileKind")));
   file->encodingChanged_ = root.value(QStringLiteral("encodingChanged")).toBool();
   file->bTrackNumAuto_ = root.value(QStringLiteral("bTrackNumAuto")).toBool();
+  file->tagsCleared_ = root.value(QStringLiteral("tagsCleared")).toBool();
   file->bitrate_ = root.value(QStringLiteral("bitrate")).toInt();
   file->channels_ = root.value(QStringLiteral("channels")).toInt();
   file->sampleRate_ = root.value(QStringLiteral("sampleRate")).toInt();

@@ -84,6 +84,11 @@ public:
   void setEncodingChanged(bool v) { encodingChanged_ = v; }
   bool bTrackNumAuto() const { return bTrackNumAuto_; }
   void setBTrackNumAuto(bool v) { bTrackNumAuto_ = v; }
+  // Set by clearAllTags, cleared by restoreFromLocal. An emptied dictionary alone leaves a
+  // tag's frames in place when saved (absent keys are not written), so a saver that sees this
+  // flag removes the file's existing tags first, and resets it after a successful write.
+  bool tagsCleared() const { return tagsCleared_; }
+  void setTagsCleared(bool v) { tagsCleared_ = v; }
 
   // --- plain properties ---
   int eumFileType() const { return eumFileType_; }
@@ -240,6 +245,7 @@ protected:
   QMKCustomTags dicURLCustomTags_;
   bool encodingChanged_ = false;
   bool bTrackNumAuto_ = false;
+  bool tagsCleared_ = false;
   int eumFileType_ = 0;
   std::atomic<int> status_{0};
   int channels_ = 0;
