@@ -2,7 +2,17 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include "cli/CliDefaults.h"
+#include "cli/DumpCommand.h"
+#include "cli/SetCommand.h"
 #include "compnents/Shared/GlobalFun.h"
+
+namespace {
+const char kUsage[] =
+    "usage: quillmark-cli dump [--hashes] FILE...\n"
+    "       quillmark-cli set [options] FILE...   (quillmark-cli set --help)\n"
+    "       quillmark-cli --version\n";
+}
 
 int main(int argc, char *argv[]) {
   QCoreApplication app(argc, argv);
@@ -11,14 +21,18 @@ int main(int argc, char *argv[]) {
   QTextStream out(stdout);
   QTextStream err(stderr);
   const QStringList args = QCoreApplication::arguments().mid(1);
-  if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-    out << "usage: quillmark-cli --version\n";
+  if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h") {
+    (args.isEmpty() ? err : out) << kUsage;
     return args.isEmpty() ? 2 : 0;
   }
-  if (args.first() == QLatin1String("--version")) {
+  if (args.first() == u"--version") {
     out << "quillmark-cli " << GlobalFun::getAppVersion() << "\n";
     return 0;
   }
-  err << "quillmark-cli: unknown command \"" << args.first() << "\"\n";
+  // Settings read by the commands fall back to the editor's registered defaults.
+  CliDefaults::registerUserDefaults();
+  if (args.first() == u"dump") return DumpCommand::run(args.mid(1), out, err);
+  if (args.first() == u"set") return SetCommand::run(args.mid(1), out, err);
+  err << "quillmark-cli: unknown command \"" << args.first() << "\"\n" << kUsage;
   return 2;
 }

@@ -1,0 +1,35 @@
+#include "cli/CliDefaults.h"
+
+#include <QStringList>
+
+#include "compnents/Shared/GlobalFun.h"
+#include "platform/UserDefaults.h"
+
+namespace CliDefaults {
+
+QVariantMap registrationTable() {
+  return {
+      {"TrimLRCTime", true},
+      {"ServerType1", 2},
+      {"bStripAPEINMP3", 0},
+      {"bStripID3V1INMP3", 1},
+      {"SearchType", 1},
+      {"DefaultRenamePathOptionKey", 1},
+      {"DefaultRenameOutputPathKey",
+       QStringLiteral("%1/Music/%2")
+           .arg(GlobalFun::RealHomeDirectory(), GlobalFun::getProductName())},
+      {"ArtWorkDownloadOptionsKey", 0},
+      {"VX_LAST_RENAME_DATE_STYLE", QStringLiteral("yyyy-MM-dd")},
+      {"CustomColumnsDefKey", QStringList{"Filename", "Artist", "Track", "Year"}},
+      {"TrackDiscNumFormatTypeKey", QStringLiteral("0x")},
+      {"ID3V2SaveTagMajorVersionKey", 4},
+      {"bStripID3V1InFlacFileKey", true},
+      {"PreferedTagFmtInFlacFileKey", 0},
+  };
+}
+
+void registerUserDefaults() {
+  UserDefaults::standard().registerDefaults(registrationTable());
+}
+
+}  // namespace CliDefaults
