@@ -4,6 +4,7 @@
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/mpegproperties.h>
 #include <taglib/tfilestream.h>
 #include <QFileInfo>
 
@@ -77,6 +78,13 @@ bool QMKMpegAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     return fail(
         QMKSaveError::Domain, QMKSaveError::OpenFailedCode,
         QStringLiteral("The file \"%1\" could not be opened as an MPEG file.").arg(shownName));
+  // Without audio frames this is no MP3 (or its tag claims the audio): writing an ID3v2
+  // tag would damage it.
+  const TagLib::MPEG::Properties *audio = file.audioProperties();
+  if (!audio || audio->sampleRate() <= 0)
+    return fail(QMKSaveError::Domain, QMKSaveError::OpenFailedCode,
+                QStringLiteral("No MPEG audio was found in \"%1\"; its tags were not written.")
+                    .arg(shownName));
   if (file.readOnly())
     return fail(QMKSaveError::Domain, QMKSaveError::WriteFailedCode,
                 QStringLiteral("The file \"%1\" is read-only.").arg(shownName));
