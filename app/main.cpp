@@ -1,19 +1,26 @@
 // Quill Mark desktop editor: process start.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QMainWindow>
-#include <QTextStream>
+#include <QDir>
+#include <QTimer>
 
 #include "compnents/Shared/GlobalFun.h"
+#include "library/MainWndController.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/SystemDesktop.h"
+#include "platform/widgets/WidgetPrompter.h"
+#include "prefs/VXTrustedPathStore.h"
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QuillMark"));
   QApplication::setApplicationDisplayName(GlobalFun::getProductName());
   QApplication::setApplicationVersion(GlobalFun::getAppVersion());
+  QApplication::setDesktopFileName(QStringLiteral("quillmark"));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(GlobalFun::getProductName() + QStringLiteral(" audio tag editor"));
+  parser.setApplicationDescription(GlobalFun::getProductName() +
+                                   QStringLiteral(" audio tag editor"));
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addPositionalArgument(QStringLiteral("paths"),
@@ -21,9 +28,26 @@ int main(int argc, char *argv[]) {
                                QStringLiteral("[paths...]"));
   parser.process(app);
 
-  QMainWindow window;
-  window.setWindowTitle(GlobalFun::getProductName());
-  window.resize(1100, 700);
+  WidgetPrompter prompter;
+  Prompter::setShared(&prompter);
+  SystemDesktop desktop;
+  Desktop::setShared(&desktop);
+  // Folders the user granted before are trusted again before any file is opened.
+  VXTrustedPathStore::sharedStore().restoreAccess();
+
+  MainWndController window;
   window.show();
-  return QApplication::exec();
+
+  // Paths relative to where the editor was started; they are appended to the library.
+  QStringList paths;
+  for (const QString &arg : parser.positionalArguments())
+    paths << QDir::cleanPath(QDir::current().absoluteFilePath(arg));
+  if (!paths.isEmpty())
+    QTimer::singleShot(0, &window, [&window, paths] { window.loadMediasWithPaths(paths, -1); });
+
+  const int status = QApplication::exec();
+  UserDefaults::standard().synchronize();
+  Prompter::setShared(nullptr);
+  Desktop::setShared(nullptr);
+  return status;
 }

@@ -224,8 +224,10 @@ void VXLibraryViewController::buildUi() {
   searchField_ = new QLineEdit(this);
   searchField_->setClearButtonEnabled(true);
   searchField_->setObjectName(QStringLiteral("librarySearchField"));
-  searchMenuAction_ = searchField_->addAction(QIcon::fromTheme(QStringLiteral("edit-find")),
-                                              QLineEdit::LeadingPosition);
+  searchMenuAction_ =
+      searchField_->addAction(QIcon::fromTheme(QStringLiteral("edit-find"),
+                                               VXStatusImages::named(QStringLiteral("search"))),
+                              QLineEdit::LeadingPosition);
   connect(searchField_, &QLineEdit::textChanged, this, [this] { searchTimer_.start(); });
   connect(searchField_, &QLineEdit::returnPressed, this,
           &VXLibraryViewController::searchKeywordChanged);

@@ -94,6 +94,16 @@ QIcon addColumn() {
   return QIcon(pm);
 }
 
+QIcon magnifier() {
+  QPixmap pm = canvas();
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(110, 110, 110), 1.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawEllipse(QRectF(3, 3, 7.5, 7.5));
+  p.drawLine(QPointF(9.5, 9.5), QPointF(13.5, 13.5));
+  return QIcon(pm);
+}
+
 const QHash<QString, QIcon> &images() {
   static const QHash<QString, QIcon> table = {
       {"statusGreen", light(QColor(40, 180, 60), false)},
@@ -107,6 +117,7 @@ const QHash<QString, QIcon> &images() {
       {"lib_sort_asend", sortArrow(true)},
       {"lib_sort_desend", sortArrow(false)},
       {"lib_add_column", addColumn()},
+      {"search", magnifier()},
   };
   return table;
 }

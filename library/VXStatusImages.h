@@ -11,6 +11,6 @@ class VXStatusImages {
   static QIcon imageForStatus(int status, bool playing);
   // Application images by name: "greenCurrentState", "redCurrentState",
   // "yelloCurrentState", "grayCurrentState", "lib_sort_asend", "lib_sort_desend",
-  // "lib_add_column".
+  // "lib_add_column", "search".
   static QIcon named(const QString &name);
 };
