@@ -24,8 +24,10 @@ void QMKAIFFAudioFile::dumpMediaAttribInfo(QMKError *) {
 
 bool QMKAIFFAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   if (!QMKAudioFile::saveNew(targetPath, error)) return false;
+  // Anything but an AIFF file has no ID3v2 tag of ours to give.
+  const bool aiff = fileIsSupported(targetPath, &TagLib::RIFF::AIFF::File::isSupported);
   TagLib::RIFF::AIFF::File file(nativePath(targetPath).constData(), false);
-  TagLib::ID3v2::Tag *tag = file.isValid() ? file.tag() : nullptr;
+  TagLib::ID3v2::Tag *tag = aiff && file.isValid() ? file.tag() : nullptr;
   if (!tag) {
     reportSaveFailure(*this, error, QStringLiteral("can not create id3v2 tag!"), -1000,
                       QStringLiteral("%1 could not be given an ID3v2 tag.").arg(targetPath));

@@ -69,10 +69,10 @@ bool QMKAPEAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   }
 
   const QString failure = QStringLiteral("The tags could not be written to %1.").arg(targetPath);
-  TagLib::APE::File file(nativePath(targetPath).constData(), true,
-                         TagLib::AudioProperties::Average);
-  if (!file.isValid() || file.readOnly() || !file.audioProperties() ||
-      file.audioProperties()->sampleRate() <= 0) {
+  // TagLib would append an APE tag to any file; refuse one that is not Monkey's Audio.
+  const bool monkeys = fileIsSupported(targetPath, &TagLib::APE::File::isSupported);
+  TagLib::APE::File file(nativePath(targetPath).constData(), false);
+  if (!monkeys || !file.isValid() || file.readOnly()) {
     reportSaveFailure(*this, error, QStringLiteral("save ape file failed!"), kSaveFailedCode,
                       failure);
     return false;

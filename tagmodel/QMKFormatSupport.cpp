@@ -1,11 +1,13 @@
 #include "tagmodel/QMKFormatSupport.h"
 
 #include <taglib/tbytevector.h>
+#include <taglib/tfilestream.h>
 #include <taglib/tstring.h>
 #include <taglib/tstringlist.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <climits>
 #include <cstdio>
 
 #include "tagmodel/QMKAudioFile.h"
@@ -107,6 +109,11 @@ bool encodePicturesAsJpeg(const QList<Artwork> &pictures, QList<QByteArray> *out
     out->append(std::move(jpeg));
   }
   return true;
+}
+
+bool fileIsSupported(const QString &path, bool (*isSupported)(TagLib::IOStream *)) {
+  TagLib::FileStream stream(nativePath(path).constData(), true);
+  return stream.isOpen() && isSupported(&stream);
 }
 
 bool isSameFile(const QString &a, const QString &b) {

@@ -9,6 +9,7 @@
 #include "platform/QMKError.h"
 
 namespace TagLib {
+class IOStream;
 class String;
 class StringList;
 class ByteVector;
@@ -51,6 +52,10 @@ Artwork lazyArtwork(const QByteArray &bytes, std::function<QByteArray()> fetch);
 // with an error when a picture read from disk can no longer be fetched: writing it empty
 // would lose it.
 bool encodePicturesAsJpeg(const QList<Artwork> &pictures, QList<QByteArray> *out, QMKError *error);
+
+// Whether the file at path passes a container's header check (a TagLib isSupported()).
+// TagLib's RIFF classes write into a file of the other family without complaint.
+bool fileIsSupported(const QString &path, bool (*isSupported)(TagLib::IOStream *));
 
 // Whether two paths name the same file on disk.
 bool isSameFile(const QString &a, const QString &b);

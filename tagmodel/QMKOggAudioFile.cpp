@@ -25,6 +25,32 @@ TagLib::Ogg::XiphComment *commentOf(TagLib::Ogg::File *file) {
   return file ? dynamic_cast<TagLib::Ogg::XiphComment *>(file->tag()) : nullptr;
 }
 
+// Ogg FLAC: the library rewrites the comment block without its last-block flag, so a
+// comment that ends the metadata leaves a stream no decoder accepts. Rewrite the block
+// with its flag kept and let the container save the pages.
+bool saveOggFlac(TagLib::Ogg::FLAC::File *file) {
+  TagLib::Ogg::XiphComment *comment = file->tag();
+  if (!comment) return false;
+  constexpr unsigned kMaxHeaderPackets = 128;
+  for (unsigned i = 1; i < kMaxHeaderPackets; ++i) {
+    const TagLib::ByteVector block = file->packet(i);
+    if (block.isEmpty()) return false;
+    const unsigned char kind = static_cast<unsigned char>(block[0]) & 0x7f;
+    const bool last = (static_cast<unsigned char>(block[0]) & 0x80) != 0;
+    if (kind == 4) {
+      const TagLib::ByteVector data = comment->render(false);
+      if (data.size() >= (1u << 24)) return false;
+      TagLib::ByteVector rewritten = TagLib::ByteVector::fromUInt(data.size());
+      rewritten[0] = static_cast<char>(4 | (last ? 0x80 : 0));
+      rewritten.append(data);
+      file->setPacket(i, rewritten);
+      return file->TagLib::Ogg::File::save();
+    }
+    if (last || kind == 0x7f) return false;  // no comment block to rewrite
+  }
+  return false;
+}
+
 }  // namespace
 
 std::shared_ptr<QMKAudioFile> QMKOggAudioFile::copy() const {
@@ -73,7 +99,10 @@ bool QMKOggAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     return false;
   }
   saveXiphComments(commentOf(file.get()));
-  if (!file->save()) {
+  const bool saved = eumFileSubType_ == SubTypeFLAC
+                         ? saveOggFlac(static_cast<TagLib::Ogg::FLAC::File *>(file.get()))
+                         : file->save();
+  if (!saved) {
     reportSaveFailure(*this, error, QStringLiteral("save ogg file failed!"), kSaveFailedCode,
                       QStringLiteral("The tags could not be written to %1.").arg(targetPath));
     return false;

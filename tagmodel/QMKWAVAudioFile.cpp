@@ -65,8 +65,10 @@ void QMKWAVAudioFile::dumpRiffInfoTag(TagLib::RIFF::Info::Tag *tag) {
 
 bool QMKWAVAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   if (!QMKAudioFile::saveNew(targetPath, error)) return false;
+  // Anything but a RIFF WAVE file has no ID3v2 tag of ours to give.
+  const bool wave = fileIsSupported(targetPath, &TagLib::RIFF::WAV::File::isSupported);
   TagLib::RIFF::WAV::File file(nativePath(targetPath).constData(), false);
-  TagLib::ID3v2::Tag *tag = file.isValid() ? file.ID3v2Tag() : nullptr;
+  TagLib::ID3v2::Tag *tag = wave && file.isValid() ? file.ID3v2Tag() : nullptr;
   if (!tag) {
     reportSaveFailure(*this, error, QStringLiteral("can not create id3v2 tag!"), -1000,
                       QStringLiteral("%1 could not be given an ID3v2 tag.").arg(targetPath));
