@@ -22,7 +22,9 @@ struct CliRun {
 };
 
 QString cliPath() {
-  return qEnvironmentVariable("QMK_BINARY_DIR") + QStringLiteral("/cli/quillmark-cli");
+  const QString binaryDir = qEnvironmentVariable("QMK_BINARY_DIR");
+  if (!binaryDir.isEmpty()) return binaryDir + QStringLiteral("/cli/quillmark-cli");
+  return QStringLiteral(QMK_CLI_PATH);
 }
 
 CliRun cli(const QStringList &args) {

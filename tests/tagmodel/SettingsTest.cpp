@@ -15,7 +15,22 @@ QMKMp3TagSettings &reloaded() {
   return s;
 }
 
-TEST(TagSettings, EmptyStoreFallbacks) {
+// Leaves the shared instance as an empty store gives it, for the tests that run next.
+class TagSettings : public testing::Test {
+ protected:
+  void TearDown() override {
+    UserDefaults &store = UserDefaults::standard();
+    for (const QString &key : {QMKSettingsKey::StripAPE, QMKSettingsKey::StripID3V1,
+                               QMKSettingsKey::StripID3V1InFlac, QMKSettingsKey::PreferedFlacFmt,
+                               QMKSettingsKey::TrackNumFmt, QMKSettingsKey::ID3Version}) {
+      store.removeObjectForKey(key);
+      store.registerDefaults({{key, QVariant()}});
+    }
+    reloaded();
+  }
+};
+
+TEST_F(TagSettings, EmptyStoreFallbacks) {
   const QMKMp3TagSettings &s = reloaded();
   EXPECT_FALSE(s.stripAPETag());
   EXPECT_TRUE(s.stripID3V1Tag());
@@ -26,7 +41,7 @@ TEST(TagSettings, EmptyStoreFallbacks) {
   EXPECT_EQ(s.ID3VersionNum(), 4);
 }
 
-TEST(TagSettings, StoredValuesAndTheirFallbacks) {
+TEST_F(TagSettings, StoredValuesAndTheirFallbacks) {
   const struct {
     QVariant stored;
     qint64 version;
@@ -57,7 +72,7 @@ TEST(TagSettings, StoredValuesAndTheirFallbacks) {
   EXPECT_EQ(s.preferedFlacTagFmt(), 1);
 }
 
-TEST(TagSettings, RegisteredDefaultsApplyBeneathStoredValues) {
+TEST_F(TagSettings, RegisteredDefaultsApplyBeneathStoredValues) {
   UserDefaults::standard().registerDefaults({{QMKSettingsKey::StripID3V1, 0},
                                              {QMKSettingsKey::ID3Version, 3},
                                              {QMKSettingsKey::StripID3V1InFlac, true}});
@@ -68,7 +83,7 @@ TEST(TagSettings, RegisteredDefaultsApplyBeneathStoredValues) {
   EXPECT_EQ(reloaded().ID3VersionNum(), 4);
 }
 
-TEST(TagSettings, UpdateWritesTheStoreAndSettersDoNot) {
+TEST_F(TagSettings, UpdateWritesTheStoreAndSettersDoNot) {
   QMKMp3TagSettings &s = reloaded();
   s.setID3VersionNum(3);
   s.setTrackNumFmt("x");
@@ -89,7 +104,7 @@ TEST(TagSettings, UpdateWritesTheStoreAndSettersDoNot) {
   EXPECT_EQ(again.preferedFlacTagFmt(), 1);
 }
 
-TEST(TagSettings, OverridesForOneRunLeaveTheStoreAlone) {
+TEST_F(TagSettings, OverridesForOneRunLeaveTheStoreAlone) {
   UserDefaults::standard().setInteger(3, QMKSettingsKey::ID3Version);
   QMKMp3TagSettings &s = reloaded();
   s.applyOverrides({{QMKSettingsKey::StripID3V1, "0"},
