@@ -29,6 +29,5 @@ function(qmk_gtest name)
   target_link_libraries(${name} PRIVATE qmk_test_support ${ARG_DEPS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QMK_SOURCE_DIR=${PROJECT_SOURCE_DIR};QMK_BINARY_DIR=${PROJECT_BINARY_DIR}"
-               TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()

@@ -26,7 +26,11 @@ class FreshConfigPerTest : public testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Set here rather than by CTest so a test binary run by hand behaves the same; child
+  // processes (the CLI under test) inherit them.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QMK_SOURCE_DIR")) qputenv("QMK_SOURCE_DIR", QMK_SOURCE_DIR);
+  if (qEnvironmentVariableIsEmpty("QMK_BINARY_DIR")) qputenv("QMK_BINARY_DIR", QMK_BINARY_DIR);
   testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QuillMark"));
