@@ -9,6 +9,7 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/urllinkframe.h>
 
+#include <QHash>
 #include "tagmodel/QMKAudioFile.h"
 #include "tagmodel/QMKTagLibString.h"
 #include "tagmodel/QMKTagMap.h"
@@ -46,6 +47,69 @@ QStringList mappedUserTextDescriptions(const QMKTagMapDic &map) {
   return out;
 }
 
+// The ID3v2 map arranged for reading, built once (the map never changes).
+struct ReadPlan {
+  const QMKTagMapDic *map = nullptr;
+  QHash<QByteArray, QStringList> keysById;                   // four-character frame ids
+  QList<std::pair<TagLib::String, QString>> userTextFields;  // TXXX description, field key
+
+  static const ReadPlan &shared() {
+    static const ReadPlan plan = [] {
+      ReadPlan p;
+      p.map = QMKTagMap::sharedMap().getTagMapDicWithTagType(QMKTagMap::ID3v2);
+      for (const auto &[key, nativeId] : p.map->entries()) {
+        if (nativeId.startsWith(kInvolvedPeopleId)) continue;  // readID3TIPLFrame reads them
+        if (nativeId.startsWith(kUserTextPrefix))
+          p.userTextFields.append(
+              {QMKTagLib::toTString(nativeId.mid(kUserTextPrefix.size())), key});
+        else
+          p.keysById[nativeId.toLatin1()].append(key);
+      }
+      return p;
+    }();
+    return plan;
+  }
+};
+
+// One field from the frames the map names for it.
+void readMappedFrames(QMKAudioFile &file, const QString &key,
+                      const TagLib::ID3v2::FrameList &frames) {
+  QMKFieldDictionary &fields = file.dicReadInfo();
+  if (key == QMKField::AlbumImg) {
+    QMKArtworkList images;
+    int index = 0;
+    for (TagLib::ID3v2::Frame *frame : frames) {
+      auto *picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frame);
+      if (picture && !picture->picture().isEmpty()) {
+        const Artwork art = QMKTagPictureSource::id3Picture(picture->picture(), index);
+        if (!art.isNull()) images.append(art);
+      }
+      ++index;
+    }
+    fields.insert(QMKField::AlbumImg, images);
+  } else if (key == QMKField::Podcast) {
+    fields.setText(key, QStringLiteral("1"));
+  } else if (key == QMKField::Rating) {
+    for (TagLib::ID3v2::Frame *frame : frames) {
+      auto *popm = dynamic_cast<TagLib::ID3v2::PopularimeterFrame *>(frame);
+      if (!popm) continue;
+      file.setRatingCounter(popm->counter());
+      fields.setText(key, QString::number(popm->rating()));
+    }
+  } else {
+    QString joined = QStringLiteral("");  // present, even when every frame is empty
+    for (TagLib::ID3v2::Frame *frame : frames) {
+      const TagLib::String text = frame->toString();
+      if (text.isEmpty()) continue;
+      if (joined.isEmpty())
+        joined = toQString(text);
+      else
+        joined += toQString(text);
+    }
+    fields.setText(key, joined);
+  }
+}
+
 }  // namespace
 
 void QMKAudioFile::dumpID3V1Info(TagLib::ID3v1::Tag *tag) {
@@ -71,63 +135,33 @@ void QMKAudioFile::dumpID3V2Info(TagLib::ID3v2::Tag *tag) {
   id3v2MajorVersion_ = tag->header()->majorVersion();
   id3v2RevisionVersion_ = tag->header()->revisionNumber();
 
-  const QMKTagMapDic &map = *QMKTagMap::sharedMap().getTagMapDicWithTagType(QMKTagMap::ID3v2);
-  for (const auto &[key, nativeId] : map.entries()) {
-    if (nativeId.startsWith(kInvolvedPeopleId)) continue;  // readID3TIPLFrame reads them
+  // Walks the frames the tag has rather than the keys the map has: a library of thousands
+  // of files is read through here.
+  const ReadPlan &plan = ReadPlan::shared();
+  for (const auto &[id, frames] : tag->frameListMap()) {
+    if (frames.isEmpty()) continue;
+    const auto keys = plan.keysById.constFind(QByteArray::fromRawData(id.data(), id.size()));
+    if (keys == plan.keysById.constEnd()) continue;
+    for (const QString &key : *keys) readMappedFrames(*this, key, frames);
+  }
 
-    if (nativeId.startsWith(kUserTextPrefix)) {
-      // A standard field kept in a TXXX frame of that description ("Catalog").
-      const TagLib::ID3v2::FrameList *frames = framesWithId(tag, "TXXX");
-      if (!frames) continue;
-      const TagLib::String description = QMKTagLib::toTString(nativeId.mid(kUserTextPrefix.size()));
+  // Standard fields kept in TXXX frames of a given description ("Catalog").
+  if (const TagLib::ID3v2::FrameList *userTexts = framesWithId(tag, "TXXX")) {
+    for (const auto &[description, key] : plan.userTextFields) {
       bool found = false;
       QString joined = QStringLiteral("");
-      for (TagLib::ID3v2::Frame *frame : *frames) {
+      for (TagLib::ID3v2::Frame *frame : *userTexts) {
         auto *text = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
         if (!text || text->description() != description) continue;
         found = true;
         joined += userTextValue(text);
       }
       if (found) dicReadInfo_->setText(key, joined);
-      continue;
-    }
-
-    const TagLib::ID3v2::FrameList *frames = framesWithId(tag, QMKTagLib::latin1Id(nativeId));
-    if (!frames) continue;
-
-    if (key == QMKField::AlbumImg) {
-      QMKArtworkList images;
-      int index = 0;
-      for (TagLib::ID3v2::Frame *frame : *frames) {
-        auto *picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frame);
-        if (picture && !picture->picture().isEmpty()) {
-          const Artwork art = QMKTagPictureSource::id3Picture(picture->picture(), index);
-          if (!art.isNull()) images.append(art);
-        }
-        ++index;
-      }
-      dicReadInfo_->insert(QMKField::AlbumImg, images);
-    } else if (key == QMKField::Podcast) {
-      dicReadInfo_->setText(key, QStringLiteral("1"));
-    } else if (key == QMKField::Rating) {
-      for (TagLib::ID3v2::Frame *frame : *frames) {
-        auto *popm = dynamic_cast<TagLib::ID3v2::PopularimeterFrame *>(frame);
-        if (!popm) continue;
-        ratingCounter_ = popm->counter();
-        dicReadInfo_->setText(key, QString::number(popm->rating()));
-      }
-    } else {
-      QString joined = QStringLiteral("");  // present, even when every frame is empty
-      for (TagLib::ID3v2::Frame *frame : *frames) {
-        const TagLib::String text = frame->toString();
-        if (!text.isEmpty()) joined += toQString(text);
-      }
-      dicReadInfo_->setText(key, joined);
     }
   }
 
   readID3TIPLFrame(tag);
-  readID3UserCustomFrames(tag, map);
+  readID3UserCustomFrames(tag, *plan.map);
 }
 
 void QMKAudioFile::readID3TIPLFrame(TagLib::ID3v2::Tag *tag) {

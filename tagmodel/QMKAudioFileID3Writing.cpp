@@ -8,6 +8,7 @@
 #include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/urllinkframe.h>
 #include <QMap>
+#include <vector>
 
 #include "tagmodel/QMKAudioFile.h"
 #include "tagmodel/QMKTagLibString.h"
@@ -26,7 +27,9 @@ const QString kInvolvedPeopleId = QStringLiteral("TIPL");
 // Removes the frames that pred accepts among those with the identifier.
 template <class Pred>
 void removeFramesWhere(TagLib::ID3v2::Tag *tag, const TagLib::ByteVector &id, Pred pred) {
-  const TagLib::ID3v2::FrameList frames = tag->frameList(id);  // a copy: removal edits the tag's
+  // Plain pointers: removal edits the tag's lists, and a copied TagLib list could own them.
+  const std::vector<TagLib::ID3v2::Frame *> frames(tag->frameList(id).begin(),
+                                                   tag->frameList(id).end());
   for (TagLib::ID3v2::Frame *frame : frames)
     if (pred(frame)) tag->removeFrame(frame, true);
 }

@@ -7,6 +7,7 @@
 #include <taglib/mpegproperties.h>
 #include <taglib/tfilestream.h>
 #include <QFileInfo>
+#include <vector>
 
 #include "tagmodel/QMKMp3TagSettings.h"
 #include "tagmodel/QMKSaveError.h"
@@ -107,10 +108,17 @@ bool QMKMpegAudioFile::saveNew(const QString &targetPath, QMKError *error) {
       image.encoded(QStringLiteral("jpg"));
     }
   }
+  if (tagsCleared_) {
+    // Cleared tags leave an empty dictionary, which by itself writes nothing over old frames.
+    // Plain pointers: a copy of TagLib's own list would delete the frames again.
+    const std::vector<TagLib::ID3v2::Frame *> frames(tag->frameList().begin(),
+                                                     tag->frameList().end());
+    for (TagLib::ID3v2::Frame *frame : frames) tag->removeFrame(frame, true);
+  }
   saveID3V2Info(tag);
 
   int tags = TagLib::MPEG::File::ID3v2;
-  if (!stripAPE && file.hasAPETag()) tags |= TagLib::MPEG::File::APE;
+  if (!stripAPE && !tagsCleared_ && file.hasAPETag()) tags |= TagLib::MPEG::File::APE;
   // ID3v1 is never kept: a saved MP3 carries its values in ID3v2 only.
   const bool saved =
       file.save(tags, TagLib::File::StripOthers,
@@ -119,6 +127,7 @@ bool QMKMpegAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     return fail(QMKSaveError::Domain, QMKSaveError::WriteFailedCode,
                 QStringLiteral("The tags of \"%1\" could not be written.").arg(shownName));
 
+  tagsCleared_ = false;
   if (inPlace) {
     tagType_ = (file.hasID3v1Tag() ? ID3v1Bit : 0) | (file.hasID3v2Tag() ? ID3v2Bit : 0) |
                (file.hasAPETag() ? APEBit : 0);

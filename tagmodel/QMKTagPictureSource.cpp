@@ -12,6 +12,8 @@
 #include <taglib/tfilestream.h>
 #include <taglib/wavfile.h>
 #include <QHashFunctions>
+#include <QImageReader>
+#include <algorithm>
 #include <memory>
 
 #include "tagmodel/QMKTagLibString.h"
@@ -45,10 +47,73 @@ struct Fingerprint {
   }
 };
 
-// Format and nominal size from the image header, without copying or decoding the bytes.
-Artwork probe(const TagLib::ByteVector &bytes) {
+struct Header {
+  QByteArray format;
+  QSize size;
+  bool isNull() const { return format.isEmpty(); }
+};
+
+quint16 be16(const uchar *p) {
+  return quint16(p[0] << 8 | p[1]);
+}
+quint32 be32(const uchar *p) {
+  return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+bool canDecode(const QByteArray &format) {
+  static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+  return formats.contains(format);
+}
+
+// JPEG and PNG (nearly every cover) are told by their first bytes; anything else asks Qt.
+Header quickHeader(const uchar *p, qsizetype n) {
+  static const uchar png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (n >= 24 && std::equal(png, png + 8, p) && std::equal(p + 12, p + 16, "IHDR")) {
+    const QSize size(int(be32(p + 16)), int(be32(p + 20)));
+    if (size.width() > 0 && size.height() > 0 && canDecode("png")) return {"png", size};
+    return {};
+  }
+  if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8) {
+    // Walk the marker segments up to the first start-of-frame, which holds the size.
+    qsizetype pos = 2;
+    while (pos + 4 <= n) {
+      if (p[pos] != 0xFF) return {};
+      const uchar marker = p[pos + 1];
+      if (marker == 0xFF) {
+        ++pos;  // fill byte
+        continue;
+      }
+      if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+        pos += 2;
+        continue;
+      }
+      const qsizetype length = be16(p + pos + 2);
+      const bool startOfFrame =
+          marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+      if (startOfFrame) {
+        if (pos + 9 > n) return {};
+        const QSize size(be16(p + pos + 7), be16(p + pos + 5));
+        if (size.width() > 0 && size.height() > 0 && canDecode("jpeg")) return {"jpeg", size};
+        return {};
+      }
+      if (marker == 0xD9 || marker == 0xDA || length < 2) return {};
+      pos += 2 + length;
+    }
+  }
+  return {};
+}
+
+// Format and nominal size from the image header, without copying or decoding the bytes;
+// null when the bytes are not a picture Qt can read.
+Header probe(const TagLib::ByteVector &bytes) {
   if (bytes.isEmpty()) return {};
-  return Artwork::fromData(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+  const Header quick =
+      quickHeader(reinterpret_cast<const uchar *>(bytes.data()), qsizetype(bytes.size()));
+  if (!quick.isNull()) return quick;
+  const Artwork art =
+      Artwork::fromData(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+  if (art.isNull()) return {};
+  return {art.format(), art.size()};
 }
 
 // Opens the file read-only and hands its ID3v2 tag (or null) to use.
@@ -154,24 +219,24 @@ const QMKTagPictureSource::Scope *QMKTagPictureSource::current() {
 }
 
 Artwork QMKTagPictureSource::id3Picture(const TagLib::ByteVector &bytes, int apicIndex) {
-  const Artwork header = probe(bytes);
+  const Header header = probe(bytes);
   if (header.isNull()) return {};
   const Scope *scope = current();
   if (!scope) return Artwork::fromData(QMKTagLib::toQByteArray(bytes));
   return Artwork::fromSource(
-      header.format(), header.size(),
+      header.format, header.size,
       [path = scope->path, container = scope->container, apicIndex, fp = Fingerprint::of(bytes)] {
         return fetchID3(path, container, apicIndex, fp);
       });
 }
 
 Artwork QMKTagPictureSource::apeCover(const TagLib::ByteVector &bytes, const QString &itemKey) {
-  const Artwork header = probe(bytes);
+  const Header header = probe(bytes);
   if (header.isNull()) return {};
   const Scope *scope = current();
   if (!scope) return Artwork::fromData(QMKTagLib::toQByteArray(bytes));
   return Artwork::fromSource(
-      header.format(), header.size(),
+      header.format, header.size,
       [path = scope->path, container = scope->container, itemKey, fp = Fingerprint::of(bytes)] {
         return fetchAPE(path, container, itemKey, fp);
       });

@@ -6,7 +6,10 @@
 #include <taglib/popularimeterframe.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/urllinkframe.h>
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include "Mp3TestSupport.h"
@@ -203,6 +206,52 @@ TEST(ID3Reading, PictureBytesStayInTheFileUntilAskedFor) {
   QFile::copy(qmktest::fixture("mp3/odd-frames.mp3"), path);
   EXPECT_TRUE(art[0].data().isEmpty());
   EXPECT_EQ(art[1].data(), imageBytes("back.png")) << "the same picture, found elsewhere";
+}
+
+// Format and size come from the picture header alone; they must agree with Qt's reader.
+TEST(ID3Reading, PictureHeadersOfCommonEncodings) {
+  QImage image(37, 23, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  auto encode = [&](const char *format, bool progressive = false) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return out;
+  };
+  const struct {
+    const char *name;
+    QByteArray bytes;
+    QByteArray format;  // empty: not shown
+  } cases[] = {
+      {"baseline JPEG", encode("jpeg"), "jpeg"},
+      {"progressive JPEG", encode("jpeg", true), "jpeg"},
+      {"PNG", encode("png"), "png"},
+      {"BMP", encode("bmp"), "bmp"},
+      {"JPEG cut before its frame header", encode("jpeg").left(20), ""},
+      {"PNG signature only", encode("png").left(8), ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = qmktest::copyFixture("mp3/notag.mp3", dir);
+    editID3v2(path, [&](ID3v2::Tag *t) {
+      auto *frame = new ID3v2::AttachedPictureFrame;
+      frame->setPicture(TagLib::ByteVector(c.bytes.constData(), unsigned(c.bytes.size())));
+      t->addFrame(frame);
+    });
+    const QMKArtworkList art = pictures(*readMp3(path));
+    if (c.format.isEmpty()) {
+      EXPECT_TRUE(art.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(art.size(), 1);
+    EXPECT_EQ(art[0].format(), c.format);
+    EXPECT_EQ(art[0].size(), QSize(37, 23));
+    EXPECT_EQ(art[0].data(), c.bytes);
+  }
 }
 
 TEST(ID3Reading, TagNotFromAFileKeepsPictureBytes) {

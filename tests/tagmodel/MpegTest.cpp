@@ -79,6 +79,23 @@ TEST(MpegFile, EmptiedTagLeavesNoID3v2) {
   EXPECT_FALSE(after.hasID3v2);
 }
 
+TEST(MpegFile, ClearedTagsLeaveOnlyWhatIsSetAfterwards) {
+  SettingsScope settings(false, false);
+  QTemporaryDir dir;
+  const QString path = qmktest::copyFixture("mp3/all-tags.mp3", dir);
+  auto file = readMp3(path);
+  file->clearAllTags();
+  file->setTitle("Only");
+  ASSERT_TRUE(file->saveNew(path));
+  EXPECT_FALSE(file->tagsCleared());
+  const OnDisk after = inspect(path);
+  EXPECT_FALSE(after.hasID3v1);
+  EXPECT_FALSE(after.hasAPE);
+  auto again = readMp3(path);
+  EXPECT_EQ(again->dicReadInfo().keys(), (QStringList{"AlbumImg", "Title"}));
+  EXPECT_TRUE(again->dicCustomTags().isEmpty());
+}
+
 // A write that does not happen is reported: false, an error, status 3, the file as it was.
 TEST(MpegFile, FailedWritesAreReported) {
   SettingsScope settings(false, true);
