@@ -93,6 +93,7 @@ QMKTagSummary finish(F &file, std::string extra) {
 
 QMKTagSummary QMKTagSummary::read(TagLib::IOStream *stream, int fileType) {
   using namespace TagLib;
+  stream->seek(0);  // the RIFF classes parse from wherever the stream stands
   std::string extra;
   switch (fileType) {
     case QMKAudioFile::MPEG: {
