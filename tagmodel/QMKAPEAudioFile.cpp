@@ -4,34 +4,19 @@
 #include <taglib/apeitem.h>
 #include <taglib/apetag.h>
 
+#include <QFileInfo>
+#include <vector>
+
 #include "tagmodel/QMKFormatSupport.h"
+#include "tagmodel/QMKSafeSave.h"
+#include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagMap.h"
+#include "tagmodel/QMKTagPictureSource.h"
 
 using namespace QMKFormatSupport;
 
 namespace {
-
-QString coverItemKey() {
-  return QMKTagMap::sharedMap().getTagMapDicWithTagType(QMKTagMap::APE)->value(QMKField::AlbumImg);
-}
-
-QByteArray coverBytes(TagLib::APE::Tag *tag) {
-  if (!tag) return {};
-  const TagLib::APE::ItemListMap &items = tag->itemListMap();
-  const auto found = items.find(toTagLatin1(coverItemKey()).upper());
-  if (found == items.end()) return {};
-  return toBytes(found->second.binaryData());
-}
-
-QByteArray fetchCover(const QString &path) {
-  TagLib::APE::File file(nativePath(path).constData(), false);
-  return file.isValid() ? coverBytes(file.APETag()) : QByteArray();
-}
-
-Artwork coverArtwork(const QByteArray &bytes, const QString &path) {
-  return lazyArtwork(bytes, [path] { return fetchCover(path); });
-}
-
+const QString kCoverKey = QStringLiteral("COVER ART (FRONT)");
 }  // namespace
 
 std::shared_ptr<QMKAudioFile> QMKAPEAudioFile::copy() const {
@@ -42,6 +27,8 @@ void QMKAPEAudioFile::dumpMediaAttribInfo(QMKError *) {
   TagLib::APE::File file(nativePath(filePath_).constData(), true, TagLib::AudioProperties::Average);
   dumpAudioPropeties(&file);
   if (!file.isValid()) return;
+  // The cover stays in the file; it is fetched from it when shown or written.
+  QMKTagPictureSource::Scope pictures(filePath_, QMKTagPictureSource::MonkeysAudio);
   if (file.hasID3v1Tag()) {
     tagType_ |= QMKTagMap::ID3v1;
     dumpID3V1Info(file.ID3v1Tag());
@@ -49,9 +36,6 @@ void QMKAPEAudioFile::dumpMediaAttribInfo(QMKError *) {
   if (file.hasAPETag()) {
     tagType_ |= QMKTagMap::APE;
     dumpAPETagInfo(file.APETag());
-    // Keep the cover's bytes on disk rather than in the object.
-    const Artwork cover = coverArtwork(coverBytes(file.APETag()), filePath_);
-    if (!cover.isNull()) setAlbumImg({cover});
   }
 }
 
@@ -68,25 +52,42 @@ bool QMKAPEAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     return false;
   }
 
-  const QString failure = QStringLiteral("The tags could not be written to %1.").arg(targetPath);
   // TagLib would append an APE tag to any file; refuse one that is not Monkey's Audio.
-  const bool monkeys = fileIsSupported(targetPath, &TagLib::APE::File::isSupported);
-  TagLib::APE::File file(nativePath(targetPath).constData(), false);
-  if (!monkeys || !file.isValid() || file.readOnly()) {
-    reportSaveFailure(*this, error, QStringLiteral("save ape file failed!"), kSaveFailedCode,
-                      failure);
+  if (!fileIsSupported(targetPath, &TagLib::APE::File::isSupported)) {
+    reportSaveFailure(*this, error, QMKSaveError::Domain, QMKSaveError::OpenFailedCode,
+                      QStringLiteral("\u201C%1\u201D could not be opened as a Monkey's Audio file.")
+                          .arg(QFileInfo(targetPath).fileName()));
     return false;
   }
-  saveAPETagInfo(file.APETag(true));
-  file.strip(TagLib::APE::File::ID3v1);
-  if (!file.save()) {
-    reportSaveFailure(*this, error, QStringLiteral("save ape file failed!"), kSaveFailedCode,
-                      failure);
+  const bool cleared = tagsCleared_;
+  const bool saved = QMKSafeSave::save(
+      targetPath, APE, rewound([&](TagLib::IOStream *stream, QMKError *) {
+        TagLib::APE::File file(stream, false);
+        if (!file.isValid()) return false;
+        TagLib::APE::Tag *tag = file.APETag(true);
+        if (cleared) {
+          // Keys first: removing while walking the (shared) map would invalidate it.
+          std::vector<TagLib::String> keys;
+          for (const auto &item : tag->itemListMap()) keys.push_back(item.first);
+          for (const TagLib::String &key : keys) tag->removeItem(key);
+        }
+        saveAPETagInfo(tag);
+        file.strip(TagLib::APE::File::ID3v1);  // always: the APE tag holds every value
+        return file.save();
+      }),
+      error);
+  if (!saved) {
+    setStatus(SaveFailed);
     return false;
   }
+  tagsCleared_ = false;
 
+  // The stored cover is now the JPEG copy; point the first picture at it.
   if (!first.isEmpty() && !jpegs.first().isEmpty() && isSameFile(targetPath, filePath_)) {
-    const Artwork cover = coverArtwork(jpegs.first(), filePath_);
+    QMKTagPictureSource::Scope pictures(filePath_, QMKTagPictureSource::MonkeysAudio);
+    const QByteArray &jpeg = jpegs.first();
+    const Artwork cover = QMKTagPictureSource::apeCover(
+        TagLib::ByteVector(jpeg.constData(), static_cast<unsigned int>(jpeg.size())), kCoverKey);
     QMKArtworkList *images = dicReadInfo().artworkList(QMKField::AlbumImg);
     if (!cover.isNull() && images && !images->isEmpty()) (*images)[0] = cover;
   }

@@ -8,10 +8,14 @@
 #include <taglib/xiphcomment.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKMp3TagSettings.h"
+#include "tagmodel/QMKSafeSave.h"
+#include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagMap.h"
+#include "tagmodel/QMKTagPictureSource.h"
 
 using namespace QMKFormatSupport;
 
@@ -28,8 +32,6 @@ QByteArray fetchPicture(const QString &path, int index) {
 Artwork pictureArtwork(const QByteArray &bytes, const QString &path, int index) {
   return lazyArtwork(bytes, [path, index] { return fetchPicture(path, index); });
 }
-
-const QString kSaveFailedDomain = QStringLiteral("save flac file failed!");
 
 }  // namespace
 
@@ -73,6 +75,8 @@ void QMKFlacAudioFile::dumpMediaAttribInfo(QMKError *) {
                           TagLib::AudioProperties::Average);
   dumpAudioPropeties(&file);
   if (!file.isValid()) return;
+  // Pictures of an ID3v2 tag stay in the file too.
+  QMKTagPictureSource::Scope scope(filePath_, QMKTagPictureSource::FLAC);
   if (file.hasID3v1Tag()) {
     tagType_ |= QMKTagMap::ID3v1;
     dumpID3V1Info(file.ID3v1Tag());
@@ -104,38 +108,51 @@ bool QMKFlacAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   QList<Picture> pictures;
   for (int i = 0; i < images.size(); ++i) pictures.append({jpegs.at(i), images.at(i).size()});
 
-  const QByteArray path = nativePath(targetPath);
-  const QString failure = QStringLiteral("The tags could not be written to %1.").arg(targetPath);
   {
-    // The ID3v2 pass would write into any file; refuse before it touches one that is not
-    // a writable FLAC stream.
-    TagLib::FLAC::File probe(path.constData(), false);
-    if (!probe.isValid() || probe.readOnly()) {
-      reportSaveFailure(*this, error, kSaveFailedDomain, kSaveFailedCode, failure);
+    // The ID3v2 pass would write into any file; refuse one that is not a FLAC stream.
+    TagLib::FLAC::File probe(nativePath(targetPath).constData(), false);
+    if (!probe.isValid()) {
+      reportSaveFailure(*this, error, QMKSaveError::Domain, QMKSaveError::OpenFailedCode,
+                        QStringLiteral("\u201C%1\u201D could not be opened as a FLAC file.")
+                            .arg(QFileInfo(targetPath).fileName()));
       return false;
     }
   }
 
-  bool written = true;
-  {
-    TagLib::MPEG::File mpeg(path.constData(), TagLib::ID3v2::FrameFactory::instance(), false);
-    if (TagLib::ID3v2::Tag *id3 = mpeg.ID3v2Tag(true)) {
-      saveID3V2Info(id3);
-      written = mpeg.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4);
-    }
-  }
-  {
-    TagLib::FLAC::File flac(path.constData(), TagLib::ID3v2::FrameFactory::instance(), false);
-    saveXiphComments(flac.xiphComment(true));
-    savePicturesToFlacFile(&flac, pictures);
-    if (QMKMp3TagSettings::sharedSettings().stripID3V1InFlacFile() && flac.hasID3v1Tag())
-      flac.strip(TagLib::FLAC::File::ID3v1);
-    written = flac.save() && written;
-  }
-  if (!written) {
-    reportSaveFailure(*this, error, kSaveFailedDomain, kSaveFailedCode, failure);
+  const bool cleared = tagsCleared_;
+  const bool stripV1 = QMKMp3TagSettings::sharedSettings().stripID3V1InFlacFile();
+  const bool saved =
+      QMKSafeSave::save(targetPath, FLAC, rewound([&](TagLib::IOStream *stream, QMKError *) {
+                          auto *frames = TagLib::ID3v2::FrameFactory::instance();
+                          bool written = true;
+                          {
+                            // Both tags carry the same fields.
+                            TagLib::MPEG::File mpeg(stream, frames, false);
+                            if (TagLib::ID3v2::Tag *id3 = mpeg.ID3v2Tag(true)) {
+                              if (cleared) {
+                                removeAllFrames(id3);
+                              }
+                              saveID3V2Info(id3);
+                              written = mpeg.save(TagLib::MPEG::File::ID3v2,
+                                                  TagLib::File::StripOthers, TagLib::ID3v2::v4);
+                            }
+                          }
+                          stream->seek(0);
+                          TagLib::FLAC::File flac(stream, frames, false);
+                          if (!flac.isValid()) return false;
+                          TagLib::Ogg::XiphComment *comment = flac.xiphComment(true);
+                          if (cleared) comment->removeAllFields();
+                          saveXiphComments(comment);
+                          savePicturesToFlacFile(&flac, pictures);
+                          if (stripV1 && flac.hasID3v1Tag()) flac.strip(TagLib::FLAC::File::ID3v1);
+                          return flac.save() && written;
+                        }),
+                        error);
+  if (!saved) {
+    setStatus(SaveFailed);
     return false;
   }
+  tagsCleared_ = false;
 
   // The picture blocks on disk are now the JPEG copies; point the pictures at them.
   if (hasList && isSameFile(targetPath, filePath_)) {

@@ -1,16 +1,24 @@
 #include "tagmodel/QMKFormatSupport.h"
 
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/tbytevector.h>
+#include <taglib/tbytevectorlist.h>
 #include <taglib/tfilestream.h>
+#include <taglib/tiostream.h>
 #include <taglib/tstring.h>
 #include <taglib/tstringlist.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 #include "tagmodel/QMKAudioFile.h"
+#include "tagmodel/QMKSaveError.h"
+#include "tagmodel/QMKTagPictureSource.h"
 
 namespace QMKFormatSupport {
 
@@ -86,14 +94,16 @@ bool boolValue(const QString &text) {
 Artwork lazyArtwork(const QByteArray &bytes, std::function<QByteArray()> fetch) {
   const Artwork probe = Artwork::fromData(bytes);
   if (probe.isNull() || !fetch) return {};
-  const QByteArray format = probe.format();
-  const QSize size = probe.size();
-  return Artwork::fromSource(format, size, [format, size, fetch = std::move(fetch)]() {
-    const QByteArray data = fetch();
-    const Artwork check = Artwork::fromData(data);
-    if (check.isNull() || check.format() != format || check.size() != size) return QByteArray();
-    return data;
-  });
+  // Enough to tell the same picture again without keeping it.
+  const qsizetype length = bytes.size();
+  const size_t digest = qHash(bytes);
+  return Artwork::fromSource(probe.format(), probe.size(),
+                             [length, digest, fetch = std::move(fetch)]() {
+                               const QByteArray data = fetch();
+                               if (data.size() != length || qHash(data) != digest)
+                                 return QByteArray();
+                               return data;
+                             });
 }
 
 bool encodePicturesAsJpeg(const QList<Artwork> &pictures, QList<QByteArray> *out, QMKError *error) {
@@ -101,9 +111,9 @@ bool encodePicturesAsJpeg(const QList<Artwork> &pictures, QList<QByteArray> *out
   for (const Artwork &picture : pictures) {
     QByteArray jpeg = QMKAudioFile::image(picture, QStringLiteral("jpg"));
     if (jpeg.isEmpty() && picture.hasOriginalData()) {
-      QMKError::fill(error, QStringLiteral("can not read artwork!"), kArtworkUnreadableCode,
-                     QStringLiteral("A picture of the file could not be read back, so the "
-                                    "file was not written."));
+      QMKError::fill(error, QMKSaveError::Domain, QMKSaveError::ArtworkUnreadableCode,
+                     QStringLiteral("A picture of the file could not be read back; the file was "
+                                    "left unchanged."));
       return false;
     }
     out->append(std::move(jpeg));
@@ -111,9 +121,48 @@ bool encodePicturesAsJpeg(const QList<Artwork> &pictures, QList<QByteArray> *out
   return true;
 }
 
+bool prefetchPictures(QMKAudioFile &file, QMKError *error) {
+  const QMKArtworkList *images = file.dicReadInfo().artworkList(QMKField::AlbumImg);
+  QList<QByteArray> ignored;
+  if (!images || encodePicturesAsJpeg(*images, &ignored, error)) return true;
+  file.setStatus(QMKAudioFile::SaveFailed);
+  return false;
+}
+
 bool fileIsSupported(const QString &path, bool (*isSupported)(TagLib::IOStream *)) {
   TagLib::FileStream stream(nativePath(path).constData(), true);
   return stream.isOpen() && isSupported(&stream);
+}
+
+void removeAllFrames(TagLib::ID3v2::Tag *tag) {
+  if (!tag) return;
+  const TagLib::ID3v2::FrameList &list = tag->frameList();
+  const std::vector<TagLib::ID3v2::Frame *> frames(list.begin(), list.end());
+  for (TagLib::ID3v2::Frame *frame : frames) tag->removeFrame(frame, true);
+}
+
+TagLib::ByteVectorList apicData(const TagLib::ID3v2::Tag *tag) {
+  TagLib::ByteVectorList out;
+  if (!tag) return out;
+  const TagLib::ID3v2::FrameList &frames = tag->frameList("APIC");
+  for (const TagLib::ID3v2::Frame *frame : frames) {
+    const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
+    out.append(picture ? picture->picture() : TagLib::ByteVector());
+  }
+  return out;
+}
+
+void rebindWrittenID3Pictures(QMKArtworkList *images, const TagLib::ByteVectorList &apic,
+                              const QString &path, int container) {
+  if (!images) return;
+  const int first = int(apic.size()) - int(images->size());
+  if (first < 0) return;
+  for (int i = 0; i < images->size(); ++i) {
+    const TagLib::ByteVector &bytes = apic[first + i];
+    const Artwork written = QMKTagPictureSource::writtenID3Picture(
+        path, QMKTagPictureSource::Container(container), bytes, images->at(i).size(), first + i);
+    if (!written.isNull()) (*images)[i] = written;
+  }
 }
 
 bool isSameFile(const QString &a, const QString &b) {
@@ -128,6 +177,16 @@ void reportSaveFailure(QMKAudioFile &file, QMKError *error, const QString &domai
                        const QString &message) {
   QMKError::fill(error, domain, code, message);
   file.setStatus(QMKAudioFile::SaveFailed);
+}
+
+std::function<bool(TagLib::IOStream *, QMKError *)> rewound(
+    std::function<bool(TagLib::IOStream *, QMKError *)> writer) {
+  return [writer = std::move(writer)](TagLib::IOStream *stream, QMKError *error) {
+    stream->seek(0);
+    const bool ok = writer(stream, error);
+    stream->seek(0);
+    return ok;
+  };
 }
 
 void logLine(const char *text) {

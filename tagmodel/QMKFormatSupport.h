@@ -7,8 +7,13 @@
 
 #include "compnents/Shared/Artwork.h"
 #include "platform/QMKError.h"
+#include "tagmodel/QMKFieldDictionary.h"
 
 namespace TagLib {
+class ByteVectorList;
+namespace ID3v2 {
+class Tag;
+}
 class IOStream;
 class String;
 class StringList;
@@ -19,11 +24,6 @@ class QMKAudioFile;
 
 // Conversions and checks shared by the container classes (MP4, Xiph, APE, RIFF).
 namespace QMKFormatSupport {
-
-// Error code of a write that the tag library refused (unwritable or damaged file).
-inline constexpr int kSaveFailedCode = -1002;
-// Error code of a save that could not fetch the bytes of a picture it must keep.
-inline constexpr int kArtworkUnreadableCode = -1003;
 
 // The file-system form of a path, for TagLib's FileName.
 QByteArray nativePath(const QString &path);
@@ -43,19 +43,36 @@ int intValue(const QString &text);
 bool boolValue(const QString &text);
 
 // A picture that keeps only its format and nominal size; its bytes are fetched again
-// through fetch() when needed. Null when bytes are not a readable image. fetch() results
-// that are not the same picture any more (file rewritten since) are refused.
+// through fetch() when needed. Null when bytes are not a readable image. Fetched bytes
+// that are not the same picture any more (the file was rewritten since) are refused.
 Artwork lazyArtwork(const QByteArray &bytes, std::function<QByteArray()> fetch);
 
 // Each picture encoded as JPEG (unchanged JPEG originals pass through). Must run before a
 // file is rewritten, as pictures read from that file fetch their bytes from it. False
 // with an error when a picture read from disk can no longer be fetched: writing it empty
-// would lose it.
+// would lose it (QMKSaveError::ArtworkUnreadableCode).
 bool encodePicturesAsJpeg(const QList<Artwork> &pictures, QList<QByteArray> *out, QMKError *error);
+
+// encodePicturesAsJpeg for the file's own picture list, leaving the results cached in the
+// pictures for the writer; on failure the file is marked save-failed.
+bool prefetchPictures(QMKAudioFile &file, QMKError *error);
 
 // Whether the file at path passes a container's header check (a TagLib isSupported()).
 // TagLib's RIFF classes write into a file of the other family without complaint.
 bool fileIsSupported(const QString &path, bool (*isSupported)(TagLib::IOStream *));
+
+// Removes every frame of tag (taking the frame pointers first: the tag's list is shared
+// with any copy of it, so removing while walking a copy would walk freed nodes).
+void removeAllFrames(TagLib::ID3v2::Tag *tag);
+
+// Picture data of every APIC frame of tag, in tag order.
+TagLib::ByteVectorList apicData(const TagLib::ID3v2::Tag *tag);
+
+// After an in-place save that wrote images as the last APIC frames (apic: all APIC data
+// of the saved tag), points each image at its frame in the file at path. container is a
+// QMKTagPictureSource::Container.
+void rebindWrittenID3Pictures(QMKArtworkList *images, const TagLib::ByteVectorList &apic,
+                              const QString &path, int container);
 
 // Whether two paths name the same file on disk.
 bool isSameFile(const QString &a, const QString &b);
@@ -63,6 +80,12 @@ bool isSameFile(const QString &a, const QString &b);
 // Marks a failed write: fills the error, sets the save-failed status.
 void reportSaveFailure(QMKAudioFile &file, QMKError *error, const QString &domain, int code,
                        const QString &message);
+
+// A writer for QMKSafeSave that sees the stream at its start and leaves it there: the
+// RIFF classes parse from wherever the stream stands, and the save path reads the edited
+// stream again right after the writer.
+std::function<bool(TagLib::IOStream *, QMKError *)> rewound(
+    std::function<bool(TagLib::IOStream *, QMKError *)> writer);
 
 // A line of diagnostics on standard output.
 void logLine(const char *text);

@@ -5,9 +5,12 @@
 #include <taglib/mp4item.h>
 #include <taglib/mp4tag.h>
 
+#include <QFileInfo>
 #include <algorithm>
+#include <vector>
 
 #include "tagmodel/QMKFormatSupport.h"
+#include "tagmodel/QMKSafeSave.h"
 #include "tagmodel/QMKTagMap.h"
 
 using namespace QMKFormatSupport;
@@ -186,21 +189,37 @@ bool QMKM4AAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     return false;
   }
 
-  TagLib::MP4::File file(nativePath(targetPath).constData(), true,
-                         TagLib::AudioProperties::Average);
-  TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
-  if (!tag) {
-    reportSaveFailure(
-        *this, error, QStringLiteral("unable mp4 tag!"), -1001,
-        QStringLiteral("The MP4 metadata of %1 could not be opened.").arg(targetPath));
+  {
+    TagLib::MP4::File probe(nativePath(targetPath).constData(), false);
+    if (!probe.isValid() || !probe.tag()) {
+      reportSaveFailure(*this, error, QStringLiteral("unable mp4 tag!"), -1001,
+                        QStringLiteral("\u201C%1\u201D holds no MP4 metadata that can be written.")
+                            .arg(QFileInfo(targetPath).fileName()));
+      return false;
+    }
+  }
+  const bool cleared = tagsCleared_;
+  const bool saved =
+      QMKSafeSave::save(targetPath, MP4, rewound([&](TagLib::IOStream *stream, QMKError *) {
+                          TagLib::MP4::File file(stream, true, TagLib::AudioProperties::Average);
+                          TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
+                          if (!tag) return false;
+                          if (cleared) {
+                            // Names first: removing while walking the (shared) map would invalidate
+                            // it.
+                            std::vector<TagLib::String> names;
+                            for (const auto &item : tag->itemMap()) names.push_back(item.first);
+                            for (const TagLib::String &name : names) tag->removeItem(name);
+                          }
+                          saveMP4Tag(tag);
+                          return file.save();
+                        }),
+                        error);
+  if (!saved) {
+    setStatus(SaveFailed);
     return false;
   }
-  saveMP4Tag(tag);
-  if (!file.save()) {
-    reportSaveFailure(*this, error, QStringLiteral("save mp4 file failed!"), kSaveFailedCode,
-                      QStringLiteral("The tags could not be written to %1.").arg(targetPath));
-    return false;
-  }
+  tagsCleared_ = false;
 
   // The covers on disk are now the JPEG copies; point the pictures at them.
   if (hasList && isSameFile(targetPath, filePath_)) {

@@ -6,7 +6,11 @@
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <QFileInfo>
+
 #include "tagmodel/QMKFormatSupport.h"
+#include "tagmodel/QMKSafeSave.h"
+#include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagMap.h"
 
 using namespace QMKFormatSupport;
@@ -89,23 +93,36 @@ void QMKOggAudioFile::dumpMediaAttribInfo(QMKError *) {
 
 bool QMKOggAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   if (!QMKAudioFile::saveNew(targetPath, error)) return false;
-  TagLib::FileStream stream(nativePath(targetPath).constData(), false);
-  std::unique_ptr<TagLib::Ogg::File> file = getOggFileInstance(&stream);
-  if (!file) {
-    logLine("save ogg file attribute failed...");
-    reportSaveFailure(
-        *this, error, QStringLiteral("save ogg file attribute failed..."), kSaveFailedCode,
-        QStringLiteral("%1 holds no Ogg stream whose tags can be written.").arg(targetPath));
-    return false;
+  {
+    TagLib::FileStream probe(nativePath(targetPath).constData(), true);
+    if (!getOggFileInstance(&probe)) {
+      logLine("save ogg file attribute failed...");
+      reportSaveFailure(
+          *this, error, QStringLiteral("save ogg file attribute failed..."),
+          QMKSaveError::OpenFailedCode,
+          QStringLiteral("\u201C%1\u201D holds no Ogg stream whose tags can be written.")
+              .arg(QFileInfo(targetPath).fileName()));
+      return false;
+    }
   }
-  saveXiphComments(commentOf(file.get()));
-  const bool saved = eumFileSubType_ == SubTypeFLAC
-                         ? saveOggFlac(static_cast<TagLib::Ogg::FLAC::File *>(file.get()))
-                         : file->save();
+  const bool cleared = tagsCleared_;
+  const bool saved = QMKSafeSave::save(
+      targetPath, Ogg, rewound([&](TagLib::IOStream *stream, QMKError *) {
+        std::unique_ptr<TagLib::Ogg::File> file = getOggFileInstance(stream);
+        TagLib::Ogg::XiphComment *comment = commentOf(file.get());
+        if (!comment) return false;
+        // Pictures are not the editor's in Ogg files: clearing leaves them.
+        if (cleared) comment->removeAllFields();
+        saveXiphComments(comment);
+        return eumFileSubType_ == SubTypeFLAC
+                   ? saveOggFlac(static_cast<TagLib::Ogg::FLAC::File *>(file.get()))
+                   : file->save();
+      }),
+      error);
   if (!saved) {
-    reportSaveFailure(*this, error, QStringLiteral("save ogg file failed!"), kSaveFailedCode,
-                      QStringLiteral("The tags could not be written to %1.").arg(targetPath));
+    setStatus(SaveFailed);
     return false;
   }
+  tagsCleared_ = false;
   return true;
 }

@@ -6,9 +6,14 @@
 
 #include <QHash>
 
+#include <taglib/tbytevectorlist.h>
+
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKMp3TagSettings.h"
+#include "tagmodel/QMKSafeSave.h"
+#include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagMap.h"
+#include "tagmodel/QMKTagPictureSource.h"
 
 using namespace QMKFormatSupport;
 
@@ -36,6 +41,8 @@ void QMKWAVAudioFile::dumpMediaAttribInfo(QMKError *) {
                                TagLib::AudioProperties::Average);
   dumpAudioPropeties(&file);
   if (!file.isValid()) return;
+  // Pictures stay in the file; they are fetched from it when shown or written.
+  QMKTagPictureSource::Scope pictures(filePath_, QMKTagPictureSource::WAV);
   if (file.hasID3v2Tag()) {
     tagType_ |= QMKTagMap::ID3v2;
     dumpID3V2Info(file.ID3v2Tag());
@@ -66,26 +73,47 @@ void QMKWAVAudioFile::dumpRiffInfoTag(TagLib::RIFF::Info::Tag *tag) {
 bool QMKWAVAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   if (!QMKAudioFile::saveNew(targetPath, error)) return false;
   // Anything but a RIFF WAVE file has no ID3v2 tag of ours to give.
-  const bool wave = fileIsSupported(targetPath, &TagLib::RIFF::WAV::File::isSupported);
-  TagLib::RIFF::WAV::File file(nativePath(targetPath).constData(), false);
-  TagLib::ID3v2::Tag *tag = wave && file.isValid() ? file.ID3v2Tag() : nullptr;
-  if (!tag) {
-    reportSaveFailure(*this, error, QStringLiteral("can not create id3v2 tag!"), -1000,
-                      QStringLiteral("%1 could not be given an ID3v2 tag.").arg(targetPath));
+  if (!fileIsSupported(targetPath, &TagLib::RIFF::WAV::File::isSupported)) {
+    reportSaveFailure(*this, error, QMKSaveError::NoID3v2TagDomain, QMKSaveError::NoID3v2TagCode,
+                      QMKSaveError::NoID3v2TagDomain);
     return false;
   }
-  saveID3V2Info(tag);
+  if (!prefetchPictures(*this, error)) return false;
+
   const qint64 version = QMKMp3TagSettings::sharedSettings().ID3VersionNum();
-  bool written = false;
-  if (version == 3 || version == 4)
-    written = file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripOthers,
-                        version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
-  else
-    written = file.save();  // keeps the INFO chunk as read
-  if (!written) {
-    reportSaveFailure(*this, error, QStringLiteral("save wav file failed!"), kSaveFailedCode,
-                      QStringLiteral("The tags could not be written to %1.").arg(targetPath));
+  const bool cleared = tagsCleared_;
+  TagLib::ByteVectorList apic;
+  const bool saved = QMKSafeSave::save(
+      targetPath, WAV, rewound([&](TagLib::IOStream *stream, QMKError *writerError) {
+        TagLib::RIFF::WAV::File file(stream, false);
+        TagLib::ID3v2::Tag *tag = file.isValid() ? file.ID3v2Tag() : nullptr;
+        if (!tag) {
+          QMKError::fill(writerError, QMKSaveError::NoID3v2TagDomain, QMKSaveError::NoID3v2TagCode,
+                         QMKSaveError::NoID3v2TagDomain);
+          return false;
+        }
+        if (cleared) {
+          removeAllFrames(tag);
+          file.strip(TagLib::RIFF::WAV::File::Info);
+        }
+        saveID3V2Info(tag);
+        bool written = false;
+        if (version == 3 || version == 4)
+          written = file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripOthers,
+                              version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
+        else
+          written = file.save();  // keeps the INFO chunk as read
+        apic = apicData(tag);
+        return written;
+      }),
+      error);
+  if (!saved) {
+    setStatus(SaveFailed);
     return false;
   }
+  tagsCleared_ = false;
+  if (isSameFile(targetPath, filePath_))
+    rebindWrittenID3Pictures(dicReadInfo().artworkList(QMKField::AlbumImg), apic, filePath_,
+                             QMKTagPictureSource::WAV);
   return true;
 }

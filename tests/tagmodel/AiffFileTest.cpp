@@ -88,11 +88,20 @@ TEST_F(AiffFileTest, FailuresSetStatus3) {
   if (!lock.refusesWrites()) GTEST_SKIP() << "cannot make a file read-only here";
   error = {};
   EXPECT_FALSE(f->saveNew(path_, &error));
-  EXPECT_EQ(error.code, QMKFormatSupport::kSaveFailedCode);
+  expectRefusedWrite(error);
   EXPECT_EQ(f->status(), QMKAudioFile::SaveFailed);
 
   auto clean = readCopy(QStringLiteral("notag.aiff"));
   EXPECT_FALSE(clean->saveNew(path_));
+}
+
+TEST_F(AiffFileTest, ClearedTagsLeaveNoFrame) {
+  auto f = readCopy(QStringLiteral("id3.aiff"));
+  f->clearAllTags();
+  f->setStatus(QMKAudioFile::Modified);
+  ASSERT_TRUE(f->saveNew(path_));
+  TagLib::RIFF::AIFF::File view(QFile::encodeName(path_).constData(), false);
+  EXPECT_TRUE(!view.hasID3v2Tag() || view.tag()->frameList().isEmpty());
 }
 
 }  // namespace

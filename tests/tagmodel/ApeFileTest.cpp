@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "tagmodel/QMKAPEAudioFile.h"
 #include "tagmodel/QMKFormatSupport.h"
+#include "tagmodel/QMKSaveError.h"
 
 using namespace fmttest;
 
@@ -136,7 +137,8 @@ TEST_F(ApeFileTest, FailuresLeaveTheFileAloneAndSetStatus3) {
   f->setStatus(QMKAudioFile::Modified);
   QMKError error;
   EXPECT_FALSE(f->saveNew(wave, &error));
-  EXPECT_EQ(error.code, QMKFormatSupport::kSaveFailedCode);
+  EXPECT_EQ(error.domain, QMKSaveError::Domain);
+  EXPECT_EQ(error.code, QMKSaveError::OpenFailedCode);
   EXPECT_EQ(f->status(), QMKAudioFile::SaveFailed);
   EXPECT_EQ(fileBytes(wave), fileBytes(qmktest::fixture(QStringLiteral("wav/notag.wav"))));
 
@@ -146,7 +148,7 @@ TEST_F(ApeFileTest, FailuresLeaveTheFileAloneAndSetStatus3) {
     if (lock.refusesWrites()) {
       error = {};
       EXPECT_FALSE(f->saveNew(path_, &error));
-      EXPECT_EQ(error.code, QMKFormatSupport::kSaveFailedCode);
+      expectRefusedWrite(error);
       EXPECT_EQ(f->status(), QMKAudioFile::SaveFailed);
     }
   }
@@ -164,8 +166,18 @@ TEST_F(ApeFileTest, CoverThatCanNoLongerBeReadStopsTheSave) {
   f->setStatus(QMKAudioFile::Modified);
   QMKError error;
   EXPECT_FALSE(f->saveNew(path_, &error));
-  EXPECT_EQ(error.code, QMKFormatSupport::kArtworkUnreadableCode);
+  EXPECT_EQ(error.code, QMKSaveError::ArtworkUnreadableCode);
   EXPECT_EQ(fileBytes(path_), fileBytes(qmktest::fixture(QStringLiteral("ape/notag.ape"))));
+}
+
+TEST_F(ApeFileTest, ClearedTagsLeaveNoItem) {
+  auto f = readCopy(QStringLiteral("tagged.ape"));
+  f->clearAllTags();
+  f->setStatus(QMKAudioFile::Modified);
+  ASSERT_TRUE(f->saveNew(path_));
+  ApeView view(path_);
+  EXPECT_FALSE(view.file.hasID3v1Tag());
+  EXPECT_TRUE(!view.file.hasAPETag() || view.file.APETag()->itemListMap().isEmpty());
 }
 
 }  // namespace

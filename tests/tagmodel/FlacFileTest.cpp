@@ -12,6 +12,7 @@
 #include "tagmodel/QMKFlacAudioFile.h"
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKMp3TagSettings.h"
+#include "tagmodel/QMKSaveError.h"
 
 using namespace fmttest;
 
@@ -229,7 +230,8 @@ TEST_F(FlacFileTest, FailuresLeaveTheFileAloneAndSetStatus3) {
   f->setStatus(QMKAudioFile::Modified);
   QMKError error;
   EXPECT_FALSE(f->saveNew(wave, &error));
-  EXPECT_EQ(error.code, QMKFormatSupport::kSaveFailedCode);
+  EXPECT_EQ(error.domain, QMKSaveError::Domain);
+  EXPECT_EQ(error.code, QMKSaveError::OpenFailedCode);
   EXPECT_EQ(f->status(), QMKAudioFile::SaveFailed);
   EXPECT_EQ(fileBytes(wave), fileBytes(qmktest::fixture(QStringLiteral("wav/notag.wav"))));
 
@@ -240,8 +242,7 @@ TEST_F(FlacFileTest, FailuresLeaveTheFileAloneAndSetStatus3) {
     if (lock.refusesWrites()) {
       error = {};
       EXPECT_FALSE(f->saveNew(path_, &error));
-      EXPECT_EQ(error.code, QMKFormatSupport::kSaveFailedCode);
-      EXPECT_FALSE(error.message.isEmpty());
+      expectRefusedWrite(error);
       EXPECT_EQ(f->status(), QMKAudioFile::SaveFailed);
     }
   }
@@ -260,9 +261,22 @@ TEST_F(FlacFileTest, PictureThatCanNoLongerBeReadStopsTheSave) {
   f->setStatus(QMKAudioFile::Modified);
   QMKError error;
   EXPECT_FALSE(f->saveNew(path_, &error));
-  EXPECT_EQ(error.code, QMKFormatSupport::kArtworkUnreadableCode);
+  EXPECT_EQ(error.code, QMKSaveError::ArtworkUnreadableCode);
   EXPECT_EQ(f->status(), QMKAudioFile::SaveFailed);
   EXPECT_EQ(fileBytes(path_), fileBytes(qmktest::fixture(QStringLiteral("flac/notag.flac"))));
+}
+
+TEST_F(FlacFileTest, ClearedTagsLeaveNoFieldFrameOrPicture) {
+  for (const char *fixture : {"xiph.flac", "id3v2.flac", "pictures.flac"}) {
+    SCOPED_TRACE(fixture);
+    auto f = readCopy(QString::fromLatin1(fixture));
+    f->clearAllTags();
+    save(*f);
+    TagLib::FLAC::File view(QFile::encodeName(path_).constData(), false);
+    EXPECT_TRUE(!view.hasXiphComment() || view.xiphComment()->fieldListMap().isEmpty());
+    EXPECT_TRUE(!view.hasID3v2Tag() || view.ID3v2Tag()->frameList().isEmpty());
+    EXPECT_TRUE(view.pictureList().isEmpty());
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "support/TestSupport.h"
 #include "tagmodel/QMKAudioFileMgr.h"
+#include "tagmodel/QMKSafeSave.h"
 
 namespace fmttest {
 
@@ -85,6 +86,13 @@ std::optional<QMap<QString, QStringList>> metaflacTags(const QString &path) {
     if (eq > 0) tags[line.left(eq).toUpper()].append(line.mid(eq + 1));
   }
   return tags;
+}
+
+void expectRefusedWrite(const QMKError &error) {
+  EXPECT_EQ(error.domain, QMKSafeSave::ErrorDomain);
+  EXPECT_TRUE(error.code == QMKSafeSave::NotWritable || error.code == QMKSafeSave::WriteFailed)
+      << error.code;
+  EXPECT_FALSE(error.message.isEmpty());
 }
 
 QMKArtworkList pictures(const QMKAudioFile &file) {

@@ -35,6 +35,10 @@ std::optional<QString> checkFlacTest(const QString &path);
 // metaflac is missing. Failures are reported.
 std::optional<QMap<QString, QStringList>> metaflacTags(const QString &path);
 
+// Expects the error of a save that the file refused (read-only): reported by the safe
+// save path, with a message for the user.
+void expectRefusedWrite(const QMKError &error);
+
 // Values of the picture list of file under "AlbumImg" (empty when absent).
 QMKArtworkList pictures(const QMKAudioFile &file);
 

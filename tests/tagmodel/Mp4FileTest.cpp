@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKM4AAudioFile.h"
+#include "tagmodel/QMKSaveError.h"
 
 using namespace fmttest;
 
@@ -315,8 +316,7 @@ TEST_F(Mp4FileTest, RefusedWriteIsReportedAsFailure) {
   if (!lock.refusesWrites()) GTEST_SKIP() << "cannot make a file read-only here";
   QMKError error;
   EXPECT_FALSE(f->saveNew(path_, &error));
-  EXPECT_EQ(error.code, QMKFormatSupport::kSaveFailedCode);
-  EXPECT_FALSE(error.message.isEmpty());
+  expectRefusedWrite(error);
   EXPECT_EQ(f->status(), QMKAudioFile::SaveFailed);
 }
 
@@ -329,9 +329,19 @@ TEST_F(Mp4FileTest, CoverThatCanNoLongerBeReadStopsTheSave) {
   f->setStatus(QMKAudioFile::Modified);
   QMKError error;
   EXPECT_FALSE(f->saveNew(path_, &error));
-  EXPECT_EQ(error.code, QMKFormatSupport::kArtworkUnreadableCode);
+  EXPECT_EQ(error.code, QMKSaveError::ArtworkUnreadableCode);
   EXPECT_EQ(f->status(), QMKAudioFile::SaveFailed);
   EXPECT_EQ(Mp4View(path_).text("\xa9nam"), QStringLiteral("M4A Title"));  // untouched
+}
+
+TEST_F(Mp4FileTest, ClearedTagsLeaveNoItem) {
+  auto f = readCopy(QStringLiteral("covers.m4a"));
+  f->clearAllTags();
+  save(*f);
+  const Mp4View view(path_);
+  ASSERT_TRUE(view.tag);
+  EXPECT_TRUE(view.tag->itemMap().isEmpty());
+  EXPECT_FALSE(f->tagsCleared());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKOggAudioFile.h"
+#include "tagmodel/QMKSaveError.h"
 
 using namespace fmttest;
 
@@ -122,7 +123,7 @@ TEST(OggFile, UnwritableContentIsAFailedSave) {
   QMKError error;
   EXPECT_FALSE(f->saveNew(opus, &error));
   EXPECT_EQ(error.domain, QStringLiteral("save ogg file attribute failed..."));
-  EXPECT_EQ(error.code, QMKFormatSupport::kSaveFailedCode);
+  EXPECT_EQ(error.code, QMKSaveError::OpenFailedCode);
   EXPECT_EQ(f->status(), QMKAudioFile::SaveFailed);
   EXPECT_EQ(fileBytes(opus), fileBytes(qmktest::fixture(QStringLiteral("ogg/opus.ogg"))));
 
@@ -135,7 +136,7 @@ TEST(OggFile, UnwritableContentIsAFailedSave) {
   if (!lock.refusesWrites()) GTEST_SKIP() << "cannot make a file read-only here";
   error = {};
   EXPECT_FALSE(v->saveNew(vorbis, &error));
-  EXPECT_EQ(error.code, QMKFormatSupport::kSaveFailedCode);
+  expectRefusedWrite(error);
   EXPECT_EQ(v->status(), QMKAudioFile::SaveFailed);
 }
 
@@ -145,6 +146,17 @@ TEST(OggFile, UnmodifiedFileIsNotWritten) {
   auto f = read(path);
   EXPECT_FALSE(f->saveNew(path));
   EXPECT_EQ(fileBytes(path), fileBytes(qmktest::fixture(QStringLiteral("ogg/vorbis.ogg"))));
+}
+
+TEST(OggFile, ClearedTagsLeaveNoFieldButKeepThePicture) {
+  QTemporaryDir dir;
+  const QString path = qmktest::copyFixture(QStringLiteral("ogg/vorbis.ogg"), dir);
+  auto f = read(path);
+  f->clearAllTags();
+  ASSERT_TRUE(f->saveNew(path));
+  TagLib::Ogg::Vorbis::File view(QFile::encodeName(path).constData(), false);
+  EXPECT_TRUE(view.tag()->fieldListMap().isEmpty());
+  EXPECT_EQ(view.tag()->pictureList().size(), 1u);
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ class WavFileTest : public ::testing::Test {
   void save(QMKAudioFile &file) {
     file.setStatus(QMKAudioFile::Modified);
     QMKError error;
-    ASSERT_TRUE(file.saveNew(path_, &error)) << error.domain.toStdString();
+    ASSERT_TRUE(file.saveNew(path_, &error))
+        << error.domain.toStdString() << " " << error.code << " " << error.message.toStdString();
   }
   QTemporaryDir dir_;
   QString path_;
@@ -162,9 +163,31 @@ TEST_F(WavFileTest, FailuresSetStatus3) {
   if (!lock.refusesWrites()) GTEST_SKIP() << "cannot make a file read-only here";
   error = {};
   EXPECT_FALSE(f->saveNew(path_, &error));
-  EXPECT_EQ(error.code, QMKFormatSupport::kSaveFailedCode);
-  EXPECT_FALSE(error.message.isEmpty());
+  expectRefusedWrite(error);
   EXPECT_EQ(f->status(), QMKAudioFile::SaveFailed);
+}
+
+TEST_F(WavFileTest, ClearedTagsLeaveNoFrameAndNoInfoChunk) {
+  QMKMp3TagSettings::sharedSettings().setID3VersionNum(5);  // would otherwise keep INFO
+  auto f = readCopy(QStringLiteral("both.wav"));
+  f->clearAllTags();
+  save(*f);
+  TagLib::RIFF::WAV::File view(QFile::encodeName(path_).constData(), false);
+  EXPECT_FALSE(view.hasInfoTag());
+  EXPECT_TRUE(!view.hasID3v2Tag() || view.ID3v2Tag()->frameList().isEmpty());
+}
+
+TEST_F(WavFileTest, SavedPicturesPointAtTheWrittenFrames) {
+  auto f = readCopy(QStringLiteral("id3.wav"));
+  f->setAlbumImg({image(QStringLiteral("back.png")), image(QStringLiteral("front.jpg"))});
+  save(*f);
+  const QMKArtworkList after = pictures(*f);
+  ASSERT_EQ(after.size(), 2);
+  EXPECT_EQ(after[0].format(), QByteArray("jpeg"));
+  EXPECT_EQ(after[1].data(), imageBytes(QStringLiteral("front.jpg")));
+  const QMKArtworkList back = pictures(*read(path_));
+  ASSERT_EQ(back.size(), 2);
+  EXPECT_EQ(back[0].data(), after[0].data());
 }
 
 }  // namespace
