@@ -41,25 +41,22 @@ bool QMKAIFFAudioFile::saveNew(const QString &targetPath, QMKError *error) {
 
   const bool cleared = tagsCleared_;
   TagLib::ByteVectorList apic;
-  const bool saved = QMKSafeSave::save(
-      targetPath, AIFF, rewound([&](TagLib::IOStream *stream, QMKError *writerError) {
-        TagLib::RIFF::AIFF::File file(stream, false);
-        TagLib::ID3v2::Tag *tag = file.isValid() ? file.tag() : nullptr;
-        if (!tag) {
-          QMKError::fill(writerError, QMKSaveError::NoID3v2TagDomain, QMKSaveError::NoID3v2TagCode,
-                         QMKSaveError::NoID3v2TagDomain);
-          return false;
-        }
-        if (cleared) {
-          removeAllFrames(tag);
-        }
-        saveID3V2Info(tag);
-        // ID3v2.4 whatever the version setting says.
-        const bool written = file.save(TagLib::ID3v2::v4);
-        apic = apicData(tag);
-        return written;
-      }),
-      error);
+  const auto writer = [&](TagLib::IOStream *stream, QMKError *writerError) {
+    TagLib::RIFF::AIFF::File file(stream, false);
+    TagLib::ID3v2::Tag *tag = file.isValid() ? file.tag() : nullptr;
+    if (!tag) {
+      QMKError::fill(writerError, QMKSaveError::NoID3v2TagDomain, QMKSaveError::NoID3v2TagCode,
+                     QMKSaveError::NoID3v2TagDomain);
+      return false;
+    }
+    if (cleared) removeAllFrames(tag);
+    saveID3V2Info(tag);
+    // ID3v2.4 whatever the version setting says.
+    const bool written = file.save(TagLib::ID3v2::v4);
+    apic = apicData(tag);
+    return written;
+  };
+  const bool saved = QMKSafeSave::save(targetPath, AIFF, rewound(writer), error);
   if (!saved) {
     setStatus(SaveFailed);
     return false;

@@ -60,22 +60,21 @@ bool QMKAPEAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     return false;
   }
   const bool cleared = tagsCleared_;
-  const bool saved = QMKSafeSave::save(
-      targetPath, APE, rewound([&](TagLib::IOStream *stream, QMKError *) {
-        TagLib::APE::File file(stream, false);
-        if (!file.isValid()) return false;
-        TagLib::APE::Tag *tag = file.APETag(true);
-        if (cleared) {
-          // Keys first: removing while walking the (shared) map would invalidate it.
-          std::vector<TagLib::String> keys;
-          for (const auto &item : tag->itemListMap()) keys.push_back(item.first);
-          for (const TagLib::String &key : keys) tag->removeItem(key);
-        }
-        saveAPETagInfo(tag);
-        file.strip(TagLib::APE::File::ID3v1);  // always: the APE tag holds every value
-        return file.save();
-      }),
-      error);
+  const auto writer = [&](TagLib::IOStream *stream, QMKError *) {
+    TagLib::APE::File file(stream, false);
+    if (!file.isValid()) return false;
+    TagLib::APE::Tag *tag = file.APETag(true);
+    if (cleared) {
+      // Keys first: removing while walking the (shared) map would invalidate it.
+      std::vector<TagLib::String> keys;
+      for (const auto &item : tag->itemListMap()) keys.push_back(item.first);
+      for (const TagLib::String &key : keys) tag->removeItem(key);
+    }
+    saveAPETagInfo(tag);
+    file.strip(TagLib::APE::File::ID3v1);  // always: the APE tag holds every value
+    return file.save();
+  };
+  const bool saved = QMKSafeSave::save(targetPath, APE, rewound(writer), error);
   if (!saved) {
     setStatus(SaveFailed);
     return false;

@@ -121,33 +121,30 @@ bool QMKFlacAudioFile::saveNew(const QString &targetPath, QMKError *error) {
 
   const bool cleared = tagsCleared_;
   const bool stripV1 = QMKMp3TagSettings::sharedSettings().stripID3V1InFlacFile();
-  const bool saved =
-      QMKSafeSave::save(targetPath, FLAC, rewound([&](TagLib::IOStream *stream, QMKError *) {
-                          auto *frames = TagLib::ID3v2::FrameFactory::instance();
-                          bool written = true;
-                          {
-                            // Both tags carry the same fields.
-                            TagLib::MPEG::File mpeg(stream, frames, false);
-                            if (TagLib::ID3v2::Tag *id3 = mpeg.ID3v2Tag(true)) {
-                              if (cleared) {
-                                removeAllFrames(id3);
-                              }
-                              saveID3V2Info(id3);
-                              written = mpeg.save(TagLib::MPEG::File::ID3v2,
-                                                  TagLib::File::StripOthers, TagLib::ID3v2::v4);
-                            }
-                          }
-                          stream->seek(0);
-                          TagLib::FLAC::File flac(stream, frames, false);
-                          if (!flac.isValid()) return false;
-                          TagLib::Ogg::XiphComment *comment = flac.xiphComment(true);
-                          if (cleared) comment->removeAllFields();
-                          saveXiphComments(comment);
-                          savePicturesToFlacFile(&flac, pictures);
-                          if (stripV1 && flac.hasID3v1Tag()) flac.strip(TagLib::FLAC::File::ID3v1);
-                          return flac.save() && written;
-                        }),
-                        error);
+  const auto writer = [&](TagLib::IOStream *stream, QMKError *) {
+    auto *frames = TagLib::ID3v2::FrameFactory::instance();
+    bool written = true;
+    {
+      // Both tags carry the same fields.
+      TagLib::MPEG::File mpeg(stream, frames, false);
+      if (TagLib::ID3v2::Tag *id3 = mpeg.ID3v2Tag(true)) {
+        if (cleared) removeAllFrames(id3);
+        saveID3V2Info(id3);
+        written =
+            mpeg.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4);
+      }
+    }
+    stream->seek(0);
+    TagLib::FLAC::File flac(stream, frames, false);
+    if (!flac.isValid()) return false;
+    TagLib::Ogg::XiphComment *comment = flac.xiphComment(true);
+    if (cleared) comment->removeAllFields();
+    saveXiphComments(comment);
+    savePicturesToFlacFile(&flac, pictures);
+    if (stripV1 && flac.hasID3v1Tag()) flac.strip(TagLib::FLAC::File::ID3v1);
+    return flac.save() && written;
+  };
+  const bool saved = QMKSafeSave::save(targetPath, FLAC, rewound(writer), error);
   if (!saved) {
     setStatus(SaveFailed);
     return false;

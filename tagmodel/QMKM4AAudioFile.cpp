@@ -199,22 +199,21 @@ bool QMKM4AAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     }
   }
   const bool cleared = tagsCleared_;
-  const bool saved =
-      QMKSafeSave::save(targetPath, MP4, rewound([&](TagLib::IOStream *stream, QMKError *) {
-                          TagLib::MP4::File file(stream, true, TagLib::AudioProperties::Average);
-                          TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
-                          if (!tag) return false;
-                          if (cleared) {
-                            // Names first: removing while walking the (shared) map would invalidate
-                            // it.
-                            std::vector<TagLib::String> names;
-                            for (const auto &item : tag->itemMap()) names.push_back(item.first);
-                            for (const TagLib::String &name : names) tag->removeItem(name);
-                          }
-                          saveMP4Tag(tag);
-                          return file.save();
-                        }),
-                        error);
+  const auto writer = [&](TagLib::IOStream *stream, QMKError *) {
+    TagLib::MP4::File file(stream, true, TagLib::AudioProperties::Average);
+    TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
+    if (!tag) return false;
+    if (cleared) {
+      // Names first: removing while walking the (shared) map would invalidate
+      // it.
+      std::vector<TagLib::String> names;
+      for (const auto &item : tag->itemMap()) names.push_back(item.first);
+      for (const TagLib::String &name : names) tag->removeItem(name);
+    }
+    saveMP4Tag(tag);
+    return file.save();
+  };
+  const bool saved = QMKSafeSave::save(targetPath, MP4, rewound(writer), error);
   if (!saved) {
     setStatus(SaveFailed);
     return false;

@@ -106,19 +106,18 @@ bool QMKOggAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     }
   }
   const bool cleared = tagsCleared_;
-  const bool saved = QMKSafeSave::save(
-      targetPath, Ogg, rewound([&](TagLib::IOStream *stream, QMKError *) {
-        std::unique_ptr<TagLib::Ogg::File> file = getOggFileInstance(stream);
-        TagLib::Ogg::XiphComment *comment = commentOf(file.get());
-        if (!comment) return false;
-        // Pictures are not the editor's in Ogg files: clearing leaves them.
-        if (cleared) comment->removeAllFields();
-        saveXiphComments(comment);
-        return eumFileSubType_ == SubTypeFLAC
-                   ? saveOggFlac(static_cast<TagLib::Ogg::FLAC::File *>(file.get()))
-                   : file->save();
-      }),
-      error);
+  const auto writer = [&](TagLib::IOStream *stream, QMKError *) {
+    std::unique_ptr<TagLib::Ogg::File> file = getOggFileInstance(stream);
+    TagLib::Ogg::XiphComment *comment = commentOf(file.get());
+    if (!comment) return false;
+    // Pictures are not the editor's in Ogg files: clearing leaves them.
+    if (cleared) comment->removeAllFields();
+    saveXiphComments(comment);
+    return eumFileSubType_ == SubTypeFLAC
+               ? saveOggFlac(static_cast<TagLib::Ogg::FLAC::File *>(file.get()))
+               : file->save();
+  };
+  const bool saved = QMKSafeSave::save(targetPath, Ogg, rewound(writer), error);
   if (!saved) {
     setStatus(SaveFailed);
     return false;

@@ -83,30 +83,29 @@ bool QMKWAVAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   const qint64 version = QMKMp3TagSettings::sharedSettings().ID3VersionNum();
   const bool cleared = tagsCleared_;
   TagLib::ByteVectorList apic;
-  const bool saved = QMKSafeSave::save(
-      targetPath, WAV, rewound([&](TagLib::IOStream *stream, QMKError *writerError) {
-        TagLib::RIFF::WAV::File file(stream, false);
-        TagLib::ID3v2::Tag *tag = file.isValid() ? file.ID3v2Tag() : nullptr;
-        if (!tag) {
-          QMKError::fill(writerError, QMKSaveError::NoID3v2TagDomain, QMKSaveError::NoID3v2TagCode,
-                         QMKSaveError::NoID3v2TagDomain);
-          return false;
-        }
-        if (cleared) {
-          removeAllFrames(tag);
-          file.strip(TagLib::RIFF::WAV::File::Info);
-        }
-        saveID3V2Info(tag);
-        bool written = false;
-        if (version == 3 || version == 4)
-          written = file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripOthers,
-                              version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
-        else
-          written = file.save();  // keeps the INFO chunk as read
-        apic = apicData(tag);
-        return written;
-      }),
-      error);
+  const auto writer = [&](TagLib::IOStream *stream, QMKError *writerError) {
+    TagLib::RIFF::WAV::File file(stream, false);
+    TagLib::ID3v2::Tag *tag = file.isValid() ? file.ID3v2Tag() : nullptr;
+    if (!tag) {
+      QMKError::fill(writerError, QMKSaveError::NoID3v2TagDomain, QMKSaveError::NoID3v2TagCode,
+                     QMKSaveError::NoID3v2TagDomain);
+      return false;
+    }
+    if (cleared) {
+      removeAllFrames(tag);
+      file.strip(TagLib::RIFF::WAV::File::Info);
+    }
+    saveID3V2Info(tag);
+    bool written = false;
+    if (version == 3 || version == 4)
+      written = file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripOthers,
+                          version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
+    else
+      written = file.save();  // keeps the INFO chunk as read
+    apic = apicData(tag);
+    return written;
+  };
+  const bool saved = QMKSafeSave::save(targetPath, WAV, rewound(writer), error);
   if (!saved) {
     setStatus(SaveFailed);
     return false;
