@@ -8,8 +8,8 @@ class QMKAPEAudioFile : public QMKAudioFile {
   QMKAPEAudioFile() = default;
   explicit QMKAPEAudioFile(CopyTag t) : QMKAudioFile(t) {}
   void dumpMediaAttribInfo(QMKError *error = nullptr) override;
-  // Fails (status 3, error code -1002 or -1003) when the target is not a writable
-  // Monkey's Audio file, the cover cannot be read back, or the write fails.
+  // Fails (status 3, file left as it was) when the target is not Monkey's Audio or the
+  // cover cannot be read back (QMKSaveError codes), or when the safe save path refuses it.
   bool saveNew(const QString &targetPath, QMKError *error = nullptr) override;
   std::shared_ptr<QMKAudioFile> copy() const override;
 };

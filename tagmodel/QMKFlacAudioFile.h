@@ -22,8 +22,8 @@ class QMKFlacAudioFile : public QMKXiphCommentFile {
   explicit QMKFlacAudioFile(CopyTag t) : QMKXiphCommentFile(t) {}
   void dumpMediaAttribInfo(QMKError *error = nullptr) override;
   // Writes an ID3v2 tag and the Xiph comment with the same fields, and the pictures.
-  // Fails (status 3, error code -1002 or -1003) without touching the file when it is not
-  // a writable FLAC file or a picture cannot be read back, and when a write fails.
+  // Fails (status 3, file left as it was) when the target is not FLAC or a picture cannot
+  // be read back (QMKSaveError codes), or when the safe save path refuses the write.
   bool saveNew(const QString &targetPath, QMKError *error = nullptr) override;
   std::shared_ptr<QMKAudioFile> copy() const override;
 

@@ -12,8 +12,9 @@ class QMKM4AAudioFile : public QMKAudioFile {
   explicit QMKM4AAudioFile(CopyTag t) : QMKAudioFile(t) {}
   // Fills error ("can not dump m4a tag info tag!", -1000) when the file has no item list.
   void dumpMediaAttribInfo(QMKError *error = nullptr) override;
-  // Fails with "unable mp4 tag!" (-1001) when the file has no tag, or with a save error
-  // (-1002) when the file could not be written; both set the save-failed status.
+  // Fails with "unable mp4 tag!" (-1001) when the file has no tag, with a picture that
+  // cannot be read back (QMKSaveError), or with the safe save path's error when the file
+  // could not be written; each sets the save-failed status and leaves the file as it was.
   bool saveNew(const QString &targetPath, QMKError *error = nullptr) override;
   std::shared_ptr<QMKAudioFile> copy() const override;
 

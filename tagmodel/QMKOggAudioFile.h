@@ -19,7 +19,8 @@ class QMKOggAudioFile : public QMKXiphCommentFile {
   QMKOggAudioFile() = default;
   explicit QMKOggAudioFile(CopyTag t) : QMKXiphCommentFile(t) {}
   void dumpMediaAttribInfo(QMKError *error = nullptr) override;
-  // Fails (status 3, error code -1002) when the codec is not recognised or the write fails.
+  // Fails (status 3, file left as it was) when no codec is recognised ("save ogg file
+  // attribute failed...", -1001) or when the safe save path refuses the write.
   bool saveNew(const QString &targetPath, QMKError *error = nullptr) override;
   std::shared_ptr<QMKAudioFile> copy() const override;
 
