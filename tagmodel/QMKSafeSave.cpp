@@ -212,6 +212,7 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   const QMKTagSummary original = QMKTagSummary::read(&edits, fileType);
 
   QMKError writerError;
+  edits.seek(0);  // TagLib parses some containers from wherever the stream stands
   const bool written = writer(&edits, &writerError);
   if (edits.readFailed())
     return fail(ChangedMeanwhile,
