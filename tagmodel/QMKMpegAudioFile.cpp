@@ -1,27 +1,29 @@
 #include "tagmodel/QMKMpegAudioFile.h"
 
-#include <taglib/attachedpictureframe.h>
+#include <fcntl.h>
+#include <taglib/apetag.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/mpegproperties.h>
 #include <taglib/tfilestream.h>
+#include <unistd.h>
 #include <QFileInfo>
 #include <vector>
 
+#include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKMp3TagSettings.h"
+#include "tagmodel/QMKSafeSave.h"
 #include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagLibString.h"
+#include "tagmodel/QMKTagMap.h"
 #include "tagmodel/QMKTagPictureSource.h"
+
+using namespace QMKFormatSupport;
 
 namespace {
 
 constexpr qint64 ID3v1Bit = 1, ID3v2Bit = 2, APEBit = 4;
-
-bool sameFile(const QString &a, const QString &b) {
-  const QString ca = QFileInfo(a).canonicalFilePath();
-  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
 
 }  // namespace
 
@@ -68,35 +70,18 @@ bool QMKMpegAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     return false;
   };
   const QString shownName = QFileInfo(targetPath).fileName();
-  if (!QFileInfo(targetPath).isFile())
+  const QFileInfo target(targetPath);
+  if (!target.isFile())
     return fail(QMKSaveError::Domain, QMKSaveError::OpenFailedCode,
                 QStringLiteral("The file \"%1\" no longer exists.").arg(shownName));
-
-  const bool inPlace = sameFile(targetPath, filePath_);
-  const QByteArray name = QMKTagLib::fileName(targetPath);
-  TagLib::MPEG::File file(name.constData(), TagLib::ID3v2::FrameFactory::instance(), true);
-  if (!file.isValid())
-    return fail(
-        QMKSaveError::Domain, QMKSaveError::OpenFailedCode,
-        QStringLiteral("The file \"%1\" could not be opened as an MPEG file.").arg(shownName));
-  // Without audio frames this is no MP3 (or its tag claims the audio): writing an ID3v2
-  // tag would damage it.
-  const TagLib::MPEG::Properties *audio = file.audioProperties();
-  if (!audio || audio->sampleRate() <= 0)
-    return fail(QMKSaveError::Domain, QMKSaveError::OpenFailedCode,
-                QStringLiteral("No MPEG audio was found in \"%1\"; its tags were not written.")
-                    .arg(shownName));
-  if (file.readOnly())
+  // Checked here as well: a save that moves the audio replaces the file through its
+  // folder, which a read-only file would not stop.
+  if (::faccessat(AT_FDCWD, QMKTagLib::fileName(targetPath).constData(), W_OK, AT_EACCESS) != 0)
     return fail(QMKSaveError::Domain, QMKSaveError::WriteFailedCode,
                 QStringLiteral("The file \"%1\" is read-only.").arg(shownName));
 
-  TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
-  if (!tag)
-    return fail(QMKSaveError::NoID3v2TagDomain, QMKSaveError::NoID3v2TagCode,
-                QMKSaveError::NoID3v2TagDomain);
-
-  // Every picture's bytes are fetched now, before TagLib rewrites the file they may come
-  // from; the writer below finds them cached. One that cannot be had any more stops the
+  // Every picture's bytes are fetched now, before the file they may come from is
+  // rewritten; the writer finds them cached. One that cannot be had any more stops the
   // save, as writing it empty would lose it.
   if (const QMKArtworkList *images = dicReadInfo_->artworkList(QMKField::AlbumImg)) {
     for (const Artwork &image : *images) {
@@ -108,47 +93,74 @@ bool QMKMpegAudioFile::saveNew(const QString &targetPath, QMKError *error) {
       image.encoded(QStringLiteral("jpg"));
     }
   }
-  if (tagsCleared_) {
-    // Cleared tags leave an empty dictionary, which by itself writes nothing over old frames.
-    // Plain pointers: a copy of TagLib's own list would delete the frames again.
-    const std::vector<TagLib::ID3v2::Frame *> frames(tag->frameList().begin(),
-                                                     tag->frameList().end());
-    for (TagLib::ID3v2::Frame *frame : frames) tag->removeFrame(frame, true);
-  }
-  saveID3V2Info(tag);
 
-  int tags = TagLib::MPEG::File::ID3v2;
-  if (!stripAPE && !tagsCleared_ && file.hasAPETag()) tags |= TagLib::MPEG::File::APE;
-  // ID3v1 is never kept: a saved MP3 carries its values in ID3v2 only.
-  const bool saved =
-      file.save(tags, TagLib::File::StripOthers,
-                version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
-  if (!saved)
-    return fail(QMKSaveError::Domain, QMKSaveError::WriteFailedCode,
-                QStringLiteral("The tags of \"%1\" could not be written.").arg(shownName));
+  const bool cleared = tagsCleared_;
+  qint64 tagTypeAfter = 0;
+  TagLib::ByteVectorList apicAfter;
+  const auto writer = [&](TagLib::IOStream *stream, QMKError *writerError) {
+    TagLib::MPEG::File file(stream, TagLib::ID3v2::FrameFactory::instance(), true);
+    // Without audio frames this is no MP3: an ID3v2 tag written into it would damage it.
+    const TagLib::MPEG::Properties *audio = file.isValid() ? file.audioProperties() : nullptr;
+    if (!audio || audio->sampleRate() <= 0) {
+      QMKError::fill(writerError, QMKSaveError::Domain, QMKSaveError::OpenFailedCode,
+                     QStringLiteral("No MPEG audio was found in \"%1\"; its tags were not "
+                                    "written.")
+                         .arg(shownName));
+      return false;
+    }
+    TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
+    if (!tag) {
+      QMKError::fill(writerError, QMKSaveError::NoID3v2TagDomain, QMKSaveError::NoID3v2TagCode,
+                     QMKSaveError::NoID3v2TagDomain);
+      return false;
+    }
+    // An emptied dictionary by itself writes nothing over the old frames.
+    if (cleared) removeAllFrames(tag);
+    saveID3V2Info(tag);
+
+    int tags = TagLib::MPEG::File::ID3v2;
+    if (!stripAPE && !cleared && file.hasAPETag()) {
+      tags |= TagLib::MPEG::File::APE;
+      forgetEmptiedAPEItems(file.APETag());
+    }
+    // ID3v1 is never kept: a saved MP3 carries its values in ID3v2 only.
+    const bool saved = file.save(tags, TagLib::File::StripOthers,
+                                 version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4,
+                                 TagLib::File::DoNotDuplicate);
+    tagTypeAfter = (file.hasID3v1Tag() ? ID3v1Bit : 0) | (file.hasID3v2Tag() ? ID3v2Bit : 0) |
+                   (file.hasAPETag() ? APEBit : 0);
+    apicAfter = apicData(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
+    return saved;
+  };
+  if (!QMKSafeSave::save(targetPath, MPEG, rewound(writer), error)) {
+    setStatus(SaveFailed);
+    return false;
+  }
 
   tagsCleared_ = false;
-  if (inPlace) {
-    tagType_ = (file.hasID3v1Tag() ? ID3v1Bit : 0) | (file.hasID3v2Tag() ? ID3v2Bit : 0) |
-               (file.hasAPETag() ? APEBit : 0);
+  if (isSameFile(targetPath, filePath_)) {
+    tagType_ = tagTypeAfter;
     // The pictures now live where they were just written.
-    if (QMKArtworkList *images = dicReadInfo_->artworkList(QMKField::AlbumImg)) {
-      const TagLib::ID3v2::FrameList &frames = tag->frameList("APIC");
-      const int first = int(frames.size()) - int(images->size());
-      if (first >= 0) {
-        QMKArtworkList written;
-        for (int i = 0; i < images->size(); ++i) {
-          auto *picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frames[first + i]);
-          if (!picture || picture->picture().isEmpty()) continue;
-          written.append(QMKTagPictureSource::writtenID3Picture(
-              filePath_, QMKTagPictureSource::MPEG, picture->picture(), images->at(i).size(),
-              first + i));
-        }
-        *images = written;
-      }
-    }
+    rebindWrittenID3Pictures(dicReadInfo_->artworkList(QMKField::AlbumImg), apicAfter, filePath_,
+                             QMKTagPictureSource::MPEG);
   }
   return true;
+}
+
+// A kept APE tag would bring back, on the next read, values the user emptied.
+void QMKMpegAudioFile::forgetEmptiedAPEItems(TagLib::APE::Tag *ape) const {
+  if (!ape) return;
+  const QMKTagMapDic &map = *QMKTagMap::sharedMap().getTagMapDicWithTagType(QMKTagMap::APE);
+  for (auto it = dicReadInfo_->constBegin(); it != dicReadInfo_->constEnd(); ++it) {
+    const QString itemKey = map.value(it.key());
+    if (itemKey.isEmpty()) continue;
+    const auto *text = std::get_if<QString>(&it.value());
+    const auto *images = std::get_if<QMKArtworkList>(&it.value());
+    if ((text && text->isEmpty()) || (images && images->isEmpty()))
+      ape->removeItem(QMKTagLib::toTString(itemKey));
+  }
+  for (auto it = dicCustomTags_.constBegin(); it != dicCustomTags_.constEnd(); ++it)
+    if (it.value().isEmpty()) ape->removeItem(QMKTagLib::toTString(it.key()));
 }
 
 std::shared_ptr<QMKAudioFile> QMKMpegAudioFile::copy() const {

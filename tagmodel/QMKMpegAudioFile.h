@@ -9,4 +9,7 @@ class QMKMpegAudioFile : public QMKAudioFile {
   void dumpMediaAttribInfo(QMKError *error = nullptr) override;
   bool saveNew(const QString &targetPath, QMKError *error = nullptr) override;
   std::shared_ptr<QMKAudioFile> copy() const override;
+
+ private:
+  void forgetEmptiedAPEItems(TagLib::APE::Tag *ape) const;
 };

@@ -6,6 +6,7 @@
 #include "Mp3TestSupport.h"
 #include "support/TestSupport.h"
 #include "tagmodel/QMKAudioFileMgr.h"
+#include "tagmodel/QMKSafeSave.h"
 #include "tagmodel/QMKSaveError.h"
 
 using namespace mp3test;
@@ -79,6 +80,24 @@ TEST(MpegFile, EmptiedTagLeavesNoID3v2) {
   EXPECT_FALSE(after.hasID3v2);
 }
 
+// With the APE tag kept, what the user emptied must not come back from it.
+TEST(MpegFile, KeptAPETagLosesEmptiedValues) {
+  SettingsScope settings(false, true);
+  QTemporaryDir dir;
+  const QString path = qmktest::copyFixture("mp3/ape.mp3", dir);
+  auto file = readMp3(path);
+  file->setAlbum("");
+  file->dicCustomTags()["MY CUSTOM"] = "";
+  file->setStatus(QMKAudioFile::Modified);
+  ASSERT_TRUE(file->saveNew(path));
+  EXPECT_TRUE(inspect(path).hasAPE);
+  auto again = readMp3(path);
+  EXPECT_FALSE(again->dicReadInfo().contains("Album"));
+  EXPECT_FALSE(again->dicCustomTags().contains("MY CUSTOM"));
+  EXPECT_EQ(again->title(), "APE Title");
+  EXPECT_EQ(again->artist(), "APE Artist One APE Artist Two");
+}
+
 TEST(MpegFile, ClearedTagsLeaveOnlyWhatIsSetAfterwards) {
   SettingsScope settings(false, false);
   QTemporaryDir dir;
@@ -104,12 +123,14 @@ TEST(MpegFile, FailedWritesAreReported) {
     const char *fixture;
     std::function<void(const QString &path)> before;  // runs after reading
     int code;
+    QString domain = QMKSaveError::Domain;
   } cases[] = {
       {"file gone", "mp3/id3v24.mp3", [](const QString &p) { QFile::remove(p); },
        QMKSaveError::OpenFailedCode},
       {"no MPEG audio in it", "bad/garbage.mp3", nullptr, QMKSaveError::OpenFailedCode},
       // The claimed tag size covers the audio: rewriting the tag would cut it away.
-      {"tag claims the whole file", "bad/id3-oversize.mp3", nullptr, QMKSaveError::OpenFailedCode},
+      {"tag claims the whole file", "bad/id3-oversize.mp3", nullptr, QMKSafeSave::Damaged,
+       QMKSafeSave::ErrorDomain},
       // The pictures live in the file; replaced meanwhile, they cannot be written back.
       {"pictures gone from the file", "mp3/id3v24.mp3",
        [](const QString &p) {
@@ -129,7 +150,7 @@ TEST(MpegFile, FailedWritesAreReported) {
     file->setStatus(QMKAudioFile::Modified);
     QMKError error;
     EXPECT_FALSE(file->saveNew(path, &error));
-    EXPECT_EQ(error.domain, QMKSaveError::Domain);
+    EXPECT_EQ(error.domain, c.domain);
     EXPECT_EQ(error.code, c.code);
     EXPECT_FALSE(error.message.isEmpty());
     EXPECT_EQ(file->status(), QMKAudioFile::SaveFailed);
