@@ -9,6 +9,11 @@
 
 const QString VXBaseTabItemViewCtl::ShowSaveAllTipKey = QStringLiteral("bShowSaveAllTip");
 
+void VXBaseTabItemViewCtl::serializeEditPanelToItem(const QList<VXBaseTabItemViewCtl *> &panes) {
+  for (VXBaseTabItemViewCtl *pane : panes)
+    if (pane) pane->serializeToAudioItem();
+}
+
 VXBaseTabItemViewCtl::VXBaseTabItemViewCtl(QWidget *parent) : QWidget(parent) {
   NotificationCenter::defaultCenter().addObserver(
       this, VXTagsEditorViewCtlRefreshViewNotification,

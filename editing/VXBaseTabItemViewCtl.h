@@ -23,6 +23,10 @@ class VXBaseTabItemViewCtl : public QWidget {
   // User default: false once the user ticked "Do not show next time" in the tip.
   static const QString ShowSaveAllTipKey;  // "bShowSaveAllTip"
 
+  // Every pane's serializeToAudioItem, in the order given (the main window passes editor,
+  // artwork, lyrics, additional, advanced, custom tags); null panes are skipped.
+  static void serializeEditPanelToItem(const QList<VXBaseTabItemViewCtl *> &panes);
+
   explicit VXBaseTabItemViewCtl(QWidget *parent = nullptr);
   ~VXBaseTabItemViewCtl() override;
 
