@@ -128,6 +128,10 @@ TEST(MpegFile, FailedWritesAreReported) {
       {"file gone", "mp3/id3v24.mp3", [](const QString &p) { QFile::remove(p); },
        QMKSaveError::OpenFailedCode},
       {"no MPEG audio in it", "bad/garbage.mp3", nullptr, QMKSaveError::OpenFailedCode},
+      // Other containers taken for MPEG (an unknown extension makes an MPEG object).
+      {"a WAV file", "wav/notag.wav", nullptr, QMKSaveError::OpenFailedCode},
+      {"an MP4 file", "m4a/items.m4a", nullptr, QMKSaveError::OpenFailedCode},
+      {"an Ogg file", "ogg/vorbis.ogg", nullptr, QMKSaveError::OpenFailedCode},
       // The claimed tag size covers the audio: rewriting the tag would cut it away.
       {"tag claims the whole file", "bad/id3-oversize.mp3", nullptr, QMKSafeSave::Damaged,
        QMKSafeSave::ErrorDomain},
