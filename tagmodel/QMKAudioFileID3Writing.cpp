@@ -132,7 +132,9 @@ void QMKAudioFile::saveFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &m
         if (ratingCounter_ != 0) frame->setCounter(static_cast<unsigned int>(ratingCounter_));
         tag->addFrame(frame);
       }
-    } else if (nativeId.startsWith(QLatin1Char('W'))) {
+    } else if (nativeId.startsWith(QLatin1Char('W')) && id != "WFED") {
+      // (The podcast feed frame WFED is a text frame despite its name; TagLib reads it as
+      // one, so it is written as one below.)
       tag->removeFrames(id);
       auto *frame = new TagLib::ID3v2::UrlLinkFrame(id);
       frame->setUrl(toTString(value));

@@ -94,6 +94,9 @@ TEST_F(ID3Writing, FieldsWriteAsOneFrameEachAndReadBack) {
       {"BuyCDURL", "https://example.com/buy"},
       {"Mood", "Happy"},
       {"Catalog", "QM-9"},
+      {"Podcast", "1"},
+      {"PodCastURL", "https://example.com/feed"},
+      {"ReleaseTime", "2020-05-01"},
   };
   for (auto it = values.begin(); it != values.end(); ++it)
     file->dicReadInfo().setText(it.key(), it.value());
