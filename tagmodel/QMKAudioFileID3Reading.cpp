@@ -8,8 +8,8 @@
 #include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/urllinkframe.h>
-
 #include <QHash>
+
 #include "tagmodel/QMKAudioFile.h"
 #include "tagmodel/QMKTagLibString.h"
 #include "tagmodel/QMKTagMap.h"
