@@ -44,7 +44,7 @@ QByteArray makeCover(qsizetype wanted) {
                           ((x + y) * 255 / 1000 + grain) % 256));
     }
   QByteArray best;
-  for (int quality = 5; quality <= 100; quality += 5) {
+  for (int quality = 5; quality <= 100; ++quality) {
     best = jpeg(image, quality);
     if (best.size() >= wanted) break;
   }
