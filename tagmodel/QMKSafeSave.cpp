@@ -194,6 +194,10 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   if (real.isEmpty() || !identify(realPath, &before, &st))
     return fail(FileMissing, QStringLiteral("the file no longer exists."));
 
+  // Replacing the file through its folder would bypass the file's own write permission.
+  if (::access(realPath.c_str(), W_OK) != 0)
+    return fail(NotWritable, QStringLiteral("the file is read-only."));
+
   QMKEditStream edits(real);
   if (!edits.isOpen()) return fail(NotWritable, QStringLiteral("the file cannot be read."));
 
