@@ -11,27 +11,37 @@ QString VXColumnEntry::localizedTitle() const {
   return Localizer::tr(titleKey);
 }
 
+const QString *VXColumnEntry::valueRef(const QMKAudioFile &file, QString &scratch) const {
+  if (fieldKey.isEmpty()) {
+    scratch = valueOf(file);
+    return &scratch;
+  }
+  const QMKFieldDictionary &fields = file.dicReadInfo();
+  const auto it = fields.constFind(fieldKey);
+  return it == fields.cend() ? nullptr : std::get_if<QString>(&it.value());
+}
+
 const QList<VXColumnEntry> &VXColumnCatalog::entries() {
   using F = QMKAudioFile;
   static const QList<VXColumnEntry> list = {
-      {"Filename", "File Name", "fileName", &F::fileName, 100},
-      {"Title", "Title", "title", &F::title, 100},
-      {"Artist", "Artist", "artist", &F::artist, 95},
-      {"AlbumArtist", "Album Artist", "albumArtist", &F::albumArtist, 95},
-      {"Album", "Album", "album", &F::album, 95},
-      {"Track", "Track #", "track", &F::track, 65},
-      {"Genre", "Genre", "genre", &F::genre, 85},
-      {"Year", "Year", "date", &F::date, 65},
-      {"Publisher", "Publisher", "publisher", &F::publisher, 95},
-      {"Composer", "Composer", "composer", &F::composer, 85},
-      {"Grouping", "Grouping", "grouping", &F::grouping, 85},
-      {"ReleaseTime", "Release Time", "releaseTime", &F::releaseTime, 85},
-      {"Comments", "Comments", "comment", &F::comment, 100},
-      {"EncodedBy", "Encoded By", "encodedBy", &F::encodedBy, 80},
-      {"Conductor", "Conductor", "conductor", &F::conductor, 80},
-      {"Mood", "Mood", "mood", &F::mood, 80},
-      {"MediaKind", "Media Kind", "mediaType", &F::mediaType, 80},
-      {"Copyright", "Copyright", "copyright", &F::copyright, 100},
+      {"Filename", "File Name", "fileName", &F::fileName, 100, ""},
+      {"Title", "Title", "title", &F::title, 100, "Title"},
+      {"Artist", "Artist", "artist", &F::artist, 95, "Artist"},
+      {"AlbumArtist", "Album Artist", "albumArtist", &F::albumArtist, 95, "AlbumArtist"},
+      {"Album", "Album", "album", &F::album, 95, "Album"},
+      {"Track", "Track #", "track", &F::track, 65, "Track"},
+      {"Genre", "Genre", "genre", &F::genre, 85, "Genre"},
+      {"Year", "Year", "date", &F::date, 65, "Date"},
+      {"Publisher", "Publisher", "publisher", &F::publisher, 95, "Publisher"},
+      {"Composer", "Composer", "composer", &F::composer, 85, "Composer"},
+      {"Grouping", "Grouping", "grouping", &F::grouping, 85, "Grouping"},
+      {"ReleaseTime", "Release Time", "releaseTime", &F::releaseTime, 85, "ReleaseTime"},
+      {"Comments", "Comments", "comment", &F::comment, 100, "Comment"},
+      {"EncodedBy", "Encoded By", "encodedBy", &F::encodedBy, 80, "EncodedBy"},
+      {"Conductor", "Conductor", "conductor", &F::conductor, 80, "Conductor"},
+      {"Mood", "Mood", "mood", &F::mood, 80, "Mood"},
+      {"MediaKind", "Media Kind", "mediaType", &F::mediaType, 80, "MediaType"},
+      {"Copyright", "Copyright", "copyright", &F::copyright, 100, "Copyright"},
   };
   return list;
 }

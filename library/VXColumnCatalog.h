@@ -15,9 +15,13 @@ struct VXColumnEntry {
   QString sortKey;
   Getter getter = nullptr;
   int defaultWidth = 80;
+  QString fieldKey;  // the field dictionary key of the value; empty when it is computed
 
   QString localizedTitle() const;
   QString valueOf(const QMKAudioFile &file) const { return getter ? (file.*getter)() : QString(); }
+  // The value without copying it when it is stored text (null when absent); a computed
+  // value is put into scratch. For loops over many files.
+  const QString *valueRef(const QMKAudioFile &file, QString &scratch) const;
 };
 
 // The fixed catalogue of tag columns, and the numbered table used by the old stored column

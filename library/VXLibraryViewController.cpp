@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMutex>
 #include <QSet>
+#include <QStringMatcher>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
@@ -50,60 +51,38 @@ const QString VXLibraryViewController::CustomColumnsWidthCacheKey =
 
 namespace {
 
-using Getter = VXColumnEntry::Getter;
-
 struct SearchCategory {
   int tag;
   const char *titleKey;
-  Getter getter;
+  const char *column;  // catalogue column whose value is compared
 };
 
 const QList<SearchCategory> &searchCategories() {
-  using F = QMKAudioFile;
   static const QList<SearchCategory> list = {
-      {0, "search_filename", &F::fileName},
-      {1, "search_title", &F::title},
-      {2, "search_artist", &F::artist},
-      {3, "search_album", &F::album},
-      {4, "search_albumArtist", &F::albumArtist},
-      {5, "search_composer", &F::composer},
-      {7, "search_genre", &F::genre},
-      {8, "search_year", &F::date},
+      {0, "search_filename", "Filename"},
+      {1, "search_title", "Title"},
+      {2, "search_artist", "Artist"},
+      {3, "search_album", "Album"},
+      {4, "search_albumArtist", "AlbumArtist"},
+      {5, "search_composer", "Composer"},
+      {7, "search_genre", "Genre"},
+      {8, "search_year", "Year"},
   };
   return list;
 }
 
-Getter searchGetter(int tag) {
+const VXColumnEntry *searchColumn(int tag) {
   for (const auto &c : searchCategories())
-    if (c.tag == tag) return c.getter;
+    if (c.tag == tag) return VXColumnCatalog::entry(QLatin1String(c.column));
   return nullptr;
 }
 
 // Sort commands: tag = key * 100 + direction.
-Getter sortCommandGetter(int key) {
-  using F = QMKAudioFile;
-  switch (key) {
-    case 0:
-      return &F::fileName;
-    case 1:
-      return &F::title;
-    case 2:
-      return &F::artist;
-    case 3:
-      return &F::album;
-    case 4:
-      return &F::albumArtist;
-    case 5:
-      return &F::composer;
-    case 7:
-      return &F::genre;
-    case 8:
-      return &F::date;
-    case 9:
-      return &F::publisher;
-    default:
-      return nullptr;
-  }
+const VXColumnEntry *sortCommandColumn(int key) {
+  static const char *columns[] = {"Filename", "Title", "Artist", "Album", "AlbumArtist",
+                                  "Composer", nullptr, "Genre",  "Year",  "Publisher"};
+  if (key < 0 || key > 9 || !columns[key]) return nullptr;
+  return VXColumnCatalog::entry(QLatin1String(columns[key]));
 }
 
 struct SortMenuEntry {
@@ -124,27 +103,59 @@ enum ColumnMenuTag { kAutoSize = 1, kAutoSizeAll = 2, kHide = 3, kColumnItem = 4
 QVariantMap gWidthCache;
 int gMenuColumnIndex = -1;
 
-QMKAudioFileList sortedBy(const QMKAudioFileList &list, Getter getter, bool foldCase,
-                          bool descending, bool emptiesLast) {
+// Sorts list in place by a column's value. Keys sit in one vector with their first eight
+// UTF-16 units packed into two integers, so most comparisons never touch the strings and a
+// long list sorts without chasing a pointer per comparison; stored values are read in
+// place and the files are moved, not copied. Ties keep the list's order.
+void sortBy(QMKAudioFileList &list, const VXColumnEntry &column, bool foldCase, bool descending,
+            bool emptiesLast) {
+  constexpr int kPrefix = 8;
   struct Keyed {
-    QString key;
+    quint64 hi, lo;  // units 0-3 and 4-7, zero-padded
     int pos;
   };
+  const int n = int(list.size());
+  std::vector<QStringView> keys(static_cast<size_t>(n));
+  std::vector<QString> owned;  // folded or computed keys
+  owned.reserve(size_t(foldCase || column.fieldKey.isEmpty() ? n : 0));
   std::vector<Keyed> keyed;
-  keyed.reserve(size_t(list.size()));
-  for (int i = 0; i < list.size(); ++i) {
-    QString v = list[i] ? (list[i].get()->*getter)() : QString();
-    keyed.push_back({foldCase ? v.toCaseFolded() : v, i});
+  keyed.reserve(size_t(n));
+  std::vector<int> empties;
+  QString scratch;
+  for (int i = 0; i < n; ++i) {
+    const QString *value = list[i] ? column.valueRef(*list[i], scratch) : nullptr;
+    QStringView v = value ? QStringView(*value) : QStringView();
+    if (emptiesLast && v.isEmpty()) {
+      empties.push_back(i);
+      continue;
+    }
+    if (foldCase || value == &scratch) {
+      owned.push_back(foldCase ? v.toString().toCaseFolded() : scratch);
+      v = owned.back();
+    }
+    quint64 p[2] = {0, 0};
+    for (int u = 0; u < kPrefix; ++u)
+      p[u / 4] = (p[u / 4] << 16) | (u < v.size() ? v.at(u).unicode() : 0);
+    keyed.push_back({p[0], p[1], i});
+    keys[size_t(i)] = v;
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
-    if (emptiesLast && a.key.isEmpty() != b.key.isEmpty()) return b.key.isEmpty();
-    const int c = QString::compare(a.key, b.key, Qt::CaseSensitive);
-    return descending ? c > 0 : c < 0;
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+    if (a.hi != b.hi) return descending ? a.hi > b.hi : a.hi < b.hi;
+    if (a.lo != b.lo) return descending ? a.lo > b.lo : a.lo < b.lo;
+    const QStringView ka = keys[size_t(a.pos)];
+    const QStringView kb = keys[size_t(b.pos)];
+    const QStringView ta = ka.size() > kPrefix ? ka.sliced(kPrefix) : QStringView();
+    const QStringView tb = kb.size() > kPrefix ? kb.sliced(kPrefix) : QStringView();
+    const int c = ta.compare(tb, Qt::CaseSensitive);
+    if (c != 0) return descending ? c > 0 : c < 0;
+    return a.pos < b.pos;
   });
   QMKAudioFileList out;
-  out.reserve(list.size());
-  for (const auto &k : keyed) out.append(list[k.pos]);
-  return out;
+  out.reserve(n);
+  QMKAudioFilePtr *items = list.data();
+  for (const auto &k : keyed) out.append(std::move(items[k.pos]));
+  for (int i : empties) out.append(std::move(items[i]));
+  list.swap(out);
 }
 
 }  // namespace
@@ -168,7 +179,6 @@ struct VXLibraryViewController::ImportJob {
   std::atomic<int> duplicates{0};
   QMutex mutex;
   QList<Pending> outbox;
-  bool drainPosted = false;
 };
 
 const QStringList &VXLibraryViewController::audioExtensions() {
@@ -193,6 +203,13 @@ VXLibraryViewController::VXLibraryViewController(QWidget *parent)
   searchTimer_.setSingleShot(true);
   searchTimer_.setInterval(250);
   connect(&searchTimer_, &QTimer::timeout, this, &VXLibraryViewController::searchKeywordChanged);
+  // Read files reach the table a few times a second: inserting and repainting per file
+  // would take the processor from the import itself.
+  importDrainTimer_.setInterval(40);
+  connect(&importDrainTimer_, &QTimer::timeout, this, [this] {
+    for (const auto &job : jobs_)
+      if (job->thread.joinable()) drainImport(job);
+  });
 
   auto &center = NotificationCenter::defaultCenter();
   center.addObserver(
@@ -349,6 +366,7 @@ void VXLibraryViewController::loadMediasWithPaths(const QStringList &paths, int 
   job->ctl = this;
   ++importsRunning_;
   jobs_.push_back(job);
+  importDrainTimer_.start();
   job->thread = std::thread([job] { runImport(job); });
   loadWndCtl_->startLoading(Localizer::tr(QStringLiteral("ImportingPrgTip")), window());
 }
@@ -408,13 +426,6 @@ void VXLibraryViewController::runImport(std::shared_ptr<ImportJob> job) {
     const double fraction = double(firstPosition.value(path, i) + 1) / total;
     QMutexLocker lock(&job->mutex);
     job->outbox.append({std::move(item), fraction});
-    // One drain at a time: a busy main thread takes several files in one step.
-    if (!job->drainPosted) {
-      job->drainPosted = true;
-      MainThread::post([job] {
-        if (job->ctl) job->ctl->drainImport(job);
-      });
-    }
   }
   MainThread::post([job] {
     if (job->ctl) job->ctl->finishImport(job);
@@ -426,7 +437,6 @@ void VXLibraryViewController::drainImport(const std::shared_ptr<ImportJob> &job)
   {
     QMutexLocker lock(&job->mutex);
     batch.swap(job->outbox);
-    job->drainPosted = false;
   }
   if (batch.isEmpty()) return;
   const int count = int(batch.size());
@@ -457,10 +467,13 @@ void VXLibraryViewController::drainImport(const std::shared_ptr<ImportJob> &job)
 }
 
 void VXLibraryViewController::finishImport(const std::shared_ptr<ImportJob> &job) {
-  drainImport(job);  // nothing is left normally; the drain was posted first
   if (job->thread.joinable()) job->thread.join();
+  drainImport(job);  // what the worker read since the last tick
   // Another import may still be running and showing the same sheet.
-  if (--importsRunning_ == 0) loadWndCtl_->endLoading();
+  if (--importsRunning_ == 0) {
+    importDrainTimer_.stop();
+    loadWndCtl_->endLoading();
+  }
   const int duplicates = job->duplicates;
   if (duplicates > 0 && delegate_)
     delegate_->postBottomNotification(Localizer::format(
@@ -828,11 +841,13 @@ void VXLibraryViewController::applySearch() {
     return;
   }
   searchActive_ = true;
-  const Getter getter = searchGetter(eumSearchType_);
-  if (!getter) return;
+  const VXColumnEntry *column = searchColumn(eumSearchType_);
+  if (!column) return;
+  const QStringMatcher matcher(text, Qt::CaseInsensitive);
+  QString scratch;
   for (int i = 0; i < aryItems_.size(); ++i) {
-    const QString value = (aryItems_[i].get()->*getter)();
-    if (!value.isEmpty() && value.contains(text, Qt::CaseInsensitive)) {
+    const QString *value = column->valueRef(*aryItems_[i], scratch);
+    if (value && !value->isEmpty() && matcher.indexIn(*value) >= 0) {
       filteredIndexset_.append(i);
       filteredList_.append(aryItems_[i]);
     }
@@ -885,10 +900,9 @@ void VXLibraryViewController::refreshSortMenu() {
 void VXLibraryViewController::sortStyleChanged(int tag) {
   lastSortType_ = tag / 100;
   lastADType_ = tag % 100;
-  const Getter getter = sortCommandGetter(lastSortType_);
-  if (getter) {
+  if (const VXColumnEntry *column = sortCommandColumn(lastSortType_)) {
     // Files without a value go last either way: they are rarely what the user looks for.
-    aryItems_ = sortedBy(aryItems_, getter, true, lastADType_ != 0, true);
+    sortBy(aryItems_, *column, true, lastADType_ != 0, true);
     header_->setSortIndicatorShown(false);
     searchKeywordChanged();
   }
@@ -903,7 +917,7 @@ void VXLibraryViewController::sortByColumn(const QString &identifier, Qt::SortOr
   QMKAudioFileList &list = currentList();
   if (!entry || list.isEmpty()) return;
   const QMKAudioFilePtr selected = selectedItem();
-  list = sortedBy(list, entry->getter, false, order == Qt::DescendingOrder, false);
+  sortBy(list, *entry, false, order == Qt::DescendingOrder, false);
   ++suppressSelectionNotify_;
   if (selected) selectRows({int(list.indexOf(selected))});
   reloadData();

@@ -232,5 +232,6 @@ class VXLibraryViewController : public QWidget {
   QAction *allLrcMenuItem_ = nullptr;
   QTimer statusReloadTimer_;
   QTimer searchTimer_;
+  QTimer importDrainTimer_;
   QMKAudioFilePtr playingFile_;
 };

@@ -241,3 +241,23 @@ TEST_F(LibraryTest, ChooserPaneStoresTickedColumnsAndLibrariesRebuild) {
   pane.resetDefault();
   EXPECT_EQ(pane.checkedColumns(), (QStringList{"Filename", "Artist", "Track", "Year"}));
 }
+
+TEST_F(LibraryTest, CatalogueFieldKeysMatchTheFileAccessors) {
+  fillLibrary({{{"name", "a.mp3"}}});
+  QMKAudioFile &file = *lib_->aryItems()[0];
+  for (const VXColumnEntry &e : VXColumnCatalog::entries()) {
+    SCOPED_TRACE(qPrintable(e.identifier));
+    QString scratch;
+    if (e.fieldKey.isEmpty()) {
+      const QString *v = e.valueRef(file, scratch);
+      ASSERT_TRUE(v);
+      EXPECT_EQ(*v, file.fileName());
+      continue;
+    }
+    file.dicReadInfo().setText(e.fieldKey, "value of " + e.identifier);
+    EXPECT_EQ(e.valueOf(file), "value of " + e.identifier);
+    const QString *v = e.valueRef(file, scratch);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(*v, "value of " + e.identifier);
+  }
+}

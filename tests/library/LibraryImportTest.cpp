@@ -15,6 +15,7 @@
 #include "library/VXStatusTipsLabel.h"
 #include "platform/Localizer.h"
 #include "platform/MainThread.h"
+#include "platform/UserDefaults.h"
 #include "prefs/VXTrustedPathStore.h"
 #include "support/TestSupport.h"
 
@@ -142,7 +143,9 @@ TEST_F(LibraryTest, ProgressReportsTheFileAndItsShareOfTheList) {
   lib_->importWillReadHook = [&](int position, const QString &) {
     if (position == 0) return;
     MainThread::runAndWait([&] {
-      qmktest::drainEvents();
+      const QString previous = files[position - 1];
+      EXPECT_TRUE(
+          qmktest::waitUntil([&] { return lib_->loadWndCtl()->detailText().contains(previous); }));
       lines << lib_->loadWndCtl()->detailText();
       fractions << lib_->loadWndCtl()->progress();
     });
@@ -244,4 +247,24 @@ TEST_F(LibraryTest, EmptyLibraryShowsTheDropTip) {
   EXPECT_FALSE(table->isOverlayVisible());
   lib_->clearLibraryDown();
   EXPECT_TRUE(table->isOverlayVisible());
+}
+
+TEST_F(LibraryTest, TrustedFoldersAreStoredOnceAndRestored) {
+  VXTrustedPathStore &store = VXTrustedPathStore::sharedStore();
+  store.setAryItems({});
+  const QString folder = QFileInfo(makeFile(QStringLiteral("granted/a.mp3"))).absolutePath();
+  store.addToBookmarkWithPath(folder);
+  store.addToBookmarkWithURL(QUrl::fromLocalFile(folder));
+  store.addToBookmarkWithPath(dir_.filePath(QStringLiteral("missing")));
+  EXPECT_EQ(store.aryItems(), QList<QUrl>{QUrl::fromLocalFile(folder)});
+  const QVariantList records =
+      UserDefaults::standard().objectForKey(VXTrustedPathStore::BookmarksKey).toList();
+  EXPECT_EQ(records.size(), 1);
+
+  // Restoring rebuilds the list from the records, skipping what is not a record.
+  UserDefaults::standard().setObject(QVariantList{records.value(0), 42, QByteArray("/nowhere")},
+                                     VXTrustedPathStore::BookmarksKey);
+  store.setAryItems({});
+  store.restoreAccess();
+  EXPECT_EQ(store.aryItems(), QList<QUrl>{QUrl::fromLocalFile(folder)});
 }
