@@ -131,10 +131,12 @@ Result locateRiff(TagLib::IOStream *s, qint64 length, bool bigEndian, const QByt
   return ranges->isEmpty() ? Result::Unreadable : Result::Ok;
 }
 
-// Ogg: the bodies of the pages that follow the header packets (granule position set).
-// Rewriting the comment packet renumbers later pages, so page headers may change; their
-// bodies may not.
+// Ogg: the bodies of the pages that follow the header packets. Header packets end on pages
+// of granule position 0; a long one (a big comment) runs over pages of granule -1 (no packet
+// ends there) before that, which belong to the header too. Rewriting the comment packet
+// renumbers later pages, so page headers may change; their bodies may not.
 Result locateOgg(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QString *problem) {
+  QList<Range> pending;  // pages of granule -1 not yet known to be header or audio
   for (qint64 pos = 0; pos < length;) {
     const QByteArray h = readAt(s, pos, 27);
     if (h.size() < 27 || !h.startsWith("OggS")) return Result::Unreadable;
@@ -149,9 +151,18 @@ Result locateOgg(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QStri
       if (problem) *problem = QStringLiteral("an Ogg page claims more bytes than the file holds");
       return Result::Damaged;
     }
-    if (granule != 0 && body > 0) ranges->append(Range{bodyStart, body});
+    if (granule == 0) {
+      pending.clear();
+    } else if (body > 0) {
+      pending.append(Range{bodyStart, body});
+      if (granule != -1) {
+        ranges->append(pending);
+        pending.clear();
+      }
+    }
     pos = bodyStart + body;
   }
+  ranges->append(pending);
   return Result::Ok;
 }
 
