@@ -1,0 +1,145 @@
+// The real tool killed at random moments of a save: each file is left either byte-identical
+// to the original or exactly as a save that ran to its end leaves it, with the same audio.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "support/DecodedAudio.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+QString cliPath() {
+  const QString binaryDir = qEnvironmentVariable("QMK_BINARY_DIR");
+  if (!binaryDir.isEmpty()) return binaryDir + QStringLiteral("/cli/quillmark-cli");
+  return QStringLiteral(QMK_CLI_PATH);
+}
+
+QByteArray bytesOf(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &b) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(b) == b.size();
+}
+
+// A noisy JPEG of about 1 MB.
+QByteArray bigJpeg() {
+  QImage image(1000, 1000, QImage::Format_RGB32);
+  QRandomGenerator rng(5);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, rng.generate() | 0xff000000u);
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(50);
+  writer.write(image);
+  return out;
+}
+
+class Tool {
+ public:
+  Tool(const QString &picture, const QString &path) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), qmktest::configHome());
+    p_.setProcessEnvironment(env);
+    p_.start(cliPath(), {QStringLiteral("set"), QStringLiteral("-f"), QStringLiteral("Title=After"),
+                         QStringLiteral("--picture"), picture, path});
+  }
+  bool started() { return p_.waitForStarted(10000); }
+  // Exit code, or -1 when it did not end normally.
+  int finish() {
+    if (!p_.waitForFinished(120000)) p_.kill();
+    p_.waitForFinished();
+    return p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -1;
+  }
+  void kill() { p_.kill(); }  // SIGKILL
+  QString output() { return QString::fromUtf8(p_.readAll()); }
+
+ private:
+  QProcess p_;
+};
+
+TEST(KilledSave, LeavesEachFileTheOriginalOrTheCompleteSave) {
+  if (!QFile::exists(cliPath())) GTEST_SKIP() << "quillmark-cli is not built";
+  QTemporaryDir dir;
+  const QString picture = dir.filePath(QStringLiteral("BIG.jpg"));
+  ASSERT_TRUE(writeBytes(picture, bigJpeg()));
+
+  // About 3 MB of untagged MP3.
+  const QByteArray frames = bytesOf(qmktest::fixture(QStringLiteral("mp3/notag.mp3")));
+  ASSERT_FALSE(frames.isEmpty());
+  const QByteArray original = frames.repeated(2200);
+
+  // What a save that runs to its end makes, and how long it takes.
+  const QString whole = dir.filePath(QStringLiteral("whole.mp3"));
+  ASSERT_TRUE(writeBytes(whole, original));
+  QElapsedTimer timer;
+  timer.start();
+  Tool reference(picture, whole);
+  ASSERT_TRUE(reference.started());
+  ASSERT_EQ(reference.finish(), 0) << reference.output().toStdString();
+  const qint64 runMs = timer.elapsed();
+  const QByteArray saved = bytesOf(whole);
+  ASSERT_NE(saved, original);
+  ASSERT_GT(saved.size(), original.size());
+
+  QString whyNot;
+  const std::optional<QByteArray> audio = qmktest::decodedAudio(whole, &whyNot);
+  const QString originalPath = dir.filePath(QStringLiteral("original.mp3"));
+  ASSERT_TRUE(writeBytes(originalPath, original));
+  if (audio)
+    EXPECT_EQ(qmktest::pcmDifference(qmktest::decodedAudio(originalPath), *audio), "")
+        << "the saved file sounds different";
+  else
+    std::printf("[   NOTE   ] audio not compared: %s\n", qPrintable(whyNot));
+
+  QRandomGenerator rng(20240613);
+  int untouched = 0, complete = 0;
+  QString last;
+  for (int run = 0; run < 24; ++run) {
+    last = dir.filePath(QStringLiteral("k%1.mp3").arg(run));
+    ASSERT_TRUE(writeBytes(last, original));
+    Tool tool(picture, last);
+    ASSERT_TRUE(tool.started());
+    // Mostly after the start-up, where the save itself runs.
+    QThread::usleep(rng.bounded(quint32(runMs * 400), quint32(runMs * 1100)));
+    tool.kill();
+    tool.finish();
+    const QByteArray now = bytesOf(last);
+    if (now == original) {
+      ++untouched;
+    } else {
+      EXPECT_EQ(now.size(), saved.size()) << "run " << run;
+      EXPECT_TRUE(now == saved) << "run " << run << ": a half-saved file was left";
+      ++complete;
+    }
+  }
+  const int partial = int(
+      QDir(dir.path()).entryList({QStringLiteral(".*.qmk-*")}, QDir::Files | QDir::Hidden).size());
+  std::printf(
+      "[   NOTE   ] a whole save takes %lld ms; %d files untouched, %d complete, %d "
+      "partial copies left by killed saves\n",
+      static_cast<long long>(runMs), untouched, complete, partial);
+
+  // Whatever a killed save left beside the file does not stand in the way of the next one.
+  ASSERT_TRUE(writeBytes(last, original));
+  Tool again(picture, last);
+  ASSERT_TRUE(again.started());
+  EXPECT_EQ(again.finish(), 0) << again.output().toStdString();
+  EXPECT_EQ(bytesOf(last), saved);
+}
+
+}  // namespace
