@@ -2,14 +2,25 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 #include "compnents/Shared/GlobalFun.h"
+#include "editing/VXApplyAllHelper.h"
+#include "editing/VXBaseTabItemViewCtl.h"
+#include "editing/VXEditorViewController.h"
+#include "library/VXConfirmExportWndCtl.h"
 #include "library/VXLibraryViewController.h"
 #include "library/VXLoadingWndCtl.h"
 #include "library/VXSegmentedControl.h"
@@ -17,7 +28,10 @@
 #include "platform/Desktop.h"
 #include "platform/Localizer.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Prompter.h"
+#include "platform/TextEncodings.h"
 #include "platform/UserDefaults.h"
+#include "tagmodel/QMKLegacyEncoding.h"
 
 namespace {
 MainWndController *gShared = nullptr;
@@ -58,6 +72,12 @@ MainWndController::MainWndController(QWidget *parent) : QMainWindow(parent) {
   NotificationCenter::defaultCenter().addObserver(
       this, VXLoadingPrgWndCanceledNotification,
       [this](const QString &, void *, const QVariantMap &) { loadingPrgCanceled(); });
+  NotificationCenter::defaultCenter().addObserver(
+      this, VXAudioItemStatusChangeNotification,
+      [this](const QString &, void *, const QVariantMap &) {
+        // The buttons follow the selection, whichever file announced the change.
+        flushMainButtonState(selectedItem());
+      });
   registerUserDefaults();
 
   // Library on the left with its bottom control.
@@ -91,32 +111,106 @@ MainWndController::MainWndController(QWidget *parent) : QMainWindow(parent) {
   libraryLayout->addWidget(libViewCtl_, 1);
   libraryLayout->addWidget(segLibrary_);
 
-  // The editor panes take this place.
-  editingArea_ = new QWidget(this);
-  editingArea_->setObjectName(QStringLiteral("editingArea"));
-  editingArea_->setMinimumWidth(320);
+  // The editor panes, in tabs.
+  tabView_ = new QTabWidget(this);
+  tabView_->setObjectName(QStringLiteral("editingArea"));
+  tabView_->setMinimumWidth(320);
+  editViewCtl_ = new VXEditorViewController(tabView_);
+  editViewCtl_->setMainCtl(this);
+  tabView_->addTab(editViewCtl_, Localizer::tr(QStringLiteral("General")));
 
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->addWidget(libraryPane);
-  splitter_->addWidget(editingArea_);
+  splitter_->addWidget(tabView_);
   splitter_->setStretchFactor(0, 3);
   splitter_->setStretchFactor(1, 2);
   setCentralWidget(splitter_);
 
   loadWndCtl_ = new VXLoadingWndCtl(this);
+  confirmWndCtl_ = new VXConfirmExportWndCtl(this, this);
   bottomTipsLbl_ = new VXStatusTipsLabel(this);
   statusBar()->addWidget(bottomTipsLbl_, 1);
   statusBar()->setSizeGripEnabled(true);
 
+  buildToolbar();
   buildMenus();
+  prepareEncodingMenu();
   resize(1100, 700);
-  library(libViewCtl_, nullptr);
+  flushEditPanelWithItem(nullptr);
   libraryContentDidChanged(libViewCtl_);
 }
 
 MainWndController::~MainWndController() {
   NotificationCenter::defaultCenter().removeObserver(this);
   if (gShared == this) gShared = nullptr;
+  // The save engine may still call back while it winds down; it goes before the panes.
+  delete confirmWndCtl_;
+  confirmWndCtl_ = nullptr;
+}
+
+void MainWndController::buildToolbar() {
+  toolbar_ = addToolBar(Localizer::tr(QStringLiteral("Toolbar")));
+  toolbar_->setObjectName(QStringLiteral("mainToolbar"));
+  toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  auto make = [this](const char *icon, const char *text, auto slot) {
+    QAction *a = new QAction(QIcon::fromTheme(QLatin1String(icon)),
+                             Localizer::tr(QLatin1String(text)), this);
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+  };
+  actSaveCurrent_ = make("document-save", "Save", &MainWndController::saveCurrentFile);
+  actSaveCurrent_->setShortcut(QKeySequence::Save);
+  actSaveAll_ = make("document-save-all", "Save All", &MainWndController::saveToFileDown);
+  actSaveAs_ = make("document-save-as", "Save As...", &MainWndController::saveAsClicked);
+  actSaveAs_->setShortcut(QKeySequence::SaveAs);
+  actRestoreCurrent_ = make("document-revert", "Restore", &MainWndController::restoreDown);
+  actRestoreAll_ = make("document-revert", "Restore All", &MainWndController::restoreAllDown);
+  actClearTags_ = make("edit-clear", "Clear Tags", &MainWndController::clearTagsDown);
+  actClearTags_->setToolTip(Localizer::tr(QStringLiteral("Clear Tags for current editing file")));
+  actClearAllTags_ =
+      make("edit-clear-all", "Clear All Tags...", &MainWndController::clearAllTagsClicked);
+  actPrevFile_ = make("go-up", "Previous File", &MainWndController::previousDown);
+  actPrevFile_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+  actNextFile_ = make("go-down", "Next File", &MainWndController::nextDown);
+  actNextFile_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+  transformActions_ = {
+      make("format-text-direction-ltr", "Remove Extra Spaces",
+           &MainWndController::removeExtraSpaces),
+      make("format-text-direction-ltr", "Capitalize Every Word",
+           &MainWndController::capitalizeEveryWords),
+      make("format-text-direction-ltr", "Sentence case", &MainWndController::sentenceCase),
+      make("format-text-direction-ltr", "lowercase", &MainWndController::lowercaseClicked),
+      make("format-text-direction-ltr", "UPPERCASE", &MainWndController::uppercaseClicked),
+  };
+
+  toolbar_->addAction(actSaveCurrent_);
+  toolbar_->addAction(actSaveAll_);
+  toolbar_->addAction(actRestoreCurrent_);
+  toolbar_->addAction(actRestoreAll_);
+  toolbar_->addAction(actClearTags_);
+  toolbar_->addSeparator();
+
+  pBtnActions_ = new QToolButton(this);
+  pBtnActions_->setText(Localizer::tr(QStringLiteral("Actions")));
+  pBtnActions_->setIcon(QIcon::fromTheme(QStringLiteral("system-run")));
+  pBtnActions_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  pBtnActions_->setPopupMode(QToolButton::InstantPopup);
+  auto *actionsMenu = new QMenu(pBtnActions_);
+  actionsMenu->addActions(transformActions_);
+  actionsMenu->addSeparator();
+  actionsMenu->addAction(actClearAllTags_);
+  pBtnActions_->setMenu(actionsMenu);
+  toolbar_->addWidget(pBtnActions_);
+
+  btnEncoding_ = new QToolButton(this);
+  btnEncoding_->setObjectName(QStringLiteral("btnEncoding"));
+  btnEncoding_->setText(defaultEncodingName());
+  btnEncoding_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  connect(btnEncoding_, &QToolButton::clicked, this, &MainWndController::selectEncodingDown);
+  toolbar_->addWidget(btnEncoding_);
+  toolbar_->addSeparator();
+  toolbar_->addAction(actPrevFile_);
+  toolbar_->addAction(actNextFile_);
 }
 
 void MainWndController::buildMenus() {
@@ -125,16 +219,25 @@ void MainWndController::buildMenus() {
                                     &MainWndController::importFilesDown);
   import->setShortcut(QKeySequence::Open);
   file->addSeparator();
+  file->addAction(actSaveCurrent_);
+  file->addAction(actSaveAll_);
+  file->addAction(actSaveAs_);
+  file->addSeparator();
   QAction *quit = file->addAction(Localizer::tr(QStringLiteral("Quit")), this, &QWidget::close);
   quit->setShortcut(QKeySequence::Quit);
 
+  QMenu *tags = menuBar()->addMenu(Localizer::tr(QStringLiteral("&Tags")));
+  tags->addAction(actRestoreCurrent_);
+  tags->addAction(actRestoreAll_);
+  tags->addSeparator();
+  tags->addAction(actClearTags_);
+  tags->addAction(actClearAllTags_);
+  tags->addSeparator();
+  tags->addActions(transformActions_);
+
   QMenu *lib = menuBar()->addMenu(Localizer::tr(QStringLiteral("&Library")));
-  QAction *prev = lib->addAction(Localizer::tr(QStringLiteral("Previous File")), this,
-                                 &MainWndController::previousDown);
-  prev->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
-  QAction *next = lib->addAction(Localizer::tr(QStringLiteral("Next File")), this,
-                                 &MainWndController::nextDown);
-  next->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+  lib->addAction(actPrevFile_);
+  lib->addAction(actNextFile_);
   lib->addSeparator();
   lib->addAction(Localizer::tr(QStringLiteral("Show in File Manager")), libViewCtl_,
                  &VXLibraryViewController::revealFinderDown);
@@ -163,10 +266,13 @@ bool MainWndController::appShouldTerminate() const {
 }
 
 void MainWndController::library(VXLibraryViewController *, const QMKAudioFilePtr &file) {
-  shownFile_ = file;
+  // Edits go into the file shown so far before the new one takes the panes.
+  serializeEditPanelToItem();
+  flushEditPanelWithItem(file);
 }
 
 void MainWndController::libraryContentDidChanged(VXLibraryViewController *library) {
+  updateListActions();
   const auto &list = library->filteredItems();
   if (list.isEmpty()) {
     bottomTipsLbl_->setStringValue(QString());
@@ -209,4 +315,324 @@ void MainWndController::nextDown() {
 
 void MainWndController::loadingPrgCanceled() {
   libViewCtl_->bLoadCanceled() = true;
+}
+
+// --- panes ---
+
+QList<VXBaseTabItemViewCtl *> MainWndController::panes() const {
+  return {editViewCtl_};
+}
+
+void MainWndController::serializeEditPanelToItem() {
+  VXBaseTabItemViewCtl::serializeEditPanelToItem(panes());
+}
+
+void MainWndController::flushEditPanelWithItem(const QMKAudioFilePtr &file) {
+  shownFile_ = file;
+  if (!editViewCtl_) return;  // the library announces itself before the panes exist
+  editViewCtl_->flushWithAudioItem(file);
+  flushMainButtonState(file);
+}
+
+void MainWndController::flushEditPanelWithEncodeChange() {
+  editViewCtl_->flushWithAudioItem(editViewCtl_->audioFile());
+}
+
+void MainWndController::flushMainButtonState(const QMKAudioFilePtr &file) {
+  const bool hasFile = file != nullptr;
+  actSaveCurrent_->setEnabled(hasFile);
+  actClearTags_->setEnabled(hasFile);
+  pBtnActions_->setEnabled(hasFile);
+  actRestoreCurrent_->setEnabled(hasFile && file->status() == QMKAudioFile::Modified);
+  updateListActions();
+}
+
+void MainWndController::updateListActions() {
+  if (!actSaveAll_) return;
+  const qsizetype all = libViewCtl_->aryItems().size();
+  for (QAction *a : {actSaveAll_, actSaveAs_, actRestoreAll_, actClearAllTags_})
+    a->setEnabled(all > 0);
+  for (QAction *a : transformActions_) a->setEnabled(all > 0);
+  actPrevFile_->setEnabled(all > 1);
+  actNextFile_->setEnabled(all > 1);
+}
+
+void MainWndController::postNotification(long files, long tags) {
+  if (files <= 0 || tags <= 0) return;
+  postBottomNotification(
+      Localizer::format(QStringLiteral("%ld file(s) modified, %ld Tags changed"), files, tags));
+  NotificationCenter::defaultCenter().post(VXTagsEditorViewCtlRefreshViewNotification, nullptr);
+}
+
+// --- hosts ---
+
+QMKAudioFilePtr MainWndController::selectedItem() const {
+  return libViewCtl_->selectedItem();
+}
+
+QList<QMKAudioFilePtr> MainWndController::filteredItems() const {
+  return libViewCtl_->filteredItems();
+}
+
+void MainWndController::reloadLibraryData() {
+  libViewCtl_->reloadData();
+}
+
+bool MainWndController::isAnyApplyallSelected() {
+  return VXApplyAllHelper::isAnyApplyallSelected(panes());
+}
+
+void MainWndController::flushApplyAllAttrib() {
+  VXApplyAllHelper::flushApplyAllAttrib(panes(), nullptr, filteredItems());
+}
+
+void MainWndController::doSomethingAfterSave(bool clearLibrary) {
+  if (clearLibrary) libViewCtl_->clearLibraryDown();
+  for (VXBaseTabItemViewCtl *pane : panes()) pane->somethingAfterSave();
+  for (const auto &file : filteredItems()) file->setRenameTokenStr(QString());
+  reloadLibraryData();
+}
+
+// --- saving ---
+
+void MainWndController::saveCurrentFile() {
+  const QMKAudioFilePtr sel = selectedItem();
+  if (!sel) return;
+  serializeEditPanelToItem();
+  confirmWndCtl_->startWithItems({sel}, false, false);
+}
+
+void MainWndController::startSave(bool saveAs) {
+  const QList<QMKAudioFilePtr> list = filteredItems();
+  if (list.isEmpty()) return;
+  serializeEditPanelToItem();
+  confirmWndCtl_->startWithItems(list, true, saveAs);
+}
+
+void MainWndController::saveToFileDown() {
+  startSave(false);
+}
+
+void MainWndController::saveAsClicked() {
+  startSave(true);
+}
+
+// --- restore and clear ---
+
+void MainWndController::restoreDown() {
+  const QMKAudioFilePtr sel = selectedItem();
+  if (!sel) return;
+  long restored = 0;
+  if (sel->status() == QMKAudioFile::Modified) {
+    sel->restoreFromLocal();
+    restored = 1;
+  }
+  flushEditPanelWithItem(sel);
+  reloadLibraryData();
+  if (restored)
+    postBottomNotification(Localizer::format(
+        QStringLiteral("%ld file(s) has been restored from local file"), restored));
+}
+
+void MainWndController::restoreAllDown() {
+  const QList<QMKAudioFilePtr> list = filteredItems();
+  long modified = 0;
+  for (const auto &file : list)
+    if (file->status() == QMKAudioFile::Modified) ++modified;
+  if (modified == 0) return;
+  const int answer = Prompter::shared().ask(
+      Localizer::trFormat(QStringLiteral("RestoreAllTip"), modified), QString(),
+      {Localizer::tr(QStringLiteral("Confirm")), Localizer::tr(QStringLiteral("Cancel"))},
+      Prompter::Alert::Style::Warning, this);
+  if (answer != 0) return;
+  long restored = 0;
+  for (const auto &file : list) {
+    if (file->status() != QMKAudioFile::Modified) continue;
+    file->restoreFromLocal();
+    ++restored;
+  }
+  flushEditPanelWithItem(selectedItem());
+  reloadLibraryData();
+  if (restored)
+    postBottomNotification(Localizer::format(
+        QStringLiteral("%ld file(s) has been restored from local file"), restored));
+}
+
+void MainWndController::clearTagsDown() {
+  const QMKAudioFilePtr sel = selectedItem();
+  if (!sel) return;
+  sel->clearAllTags();
+  flushEditPanelWithItem(sel);
+  reloadLibraryData();
+}
+
+void MainWndController::clearAllTagsClicked() {
+  if (!selectedItem()) return;
+  Prompter::Alert alert;
+  alert.title = Localizer::tr(QStringLiteral("Warnning!"));
+  alert.messageText = Localizer::tr(QStringLiteral("ClearAllTagsTip"));
+  alert.buttons = {Localizer::tr(QStringLiteral("Confirm")),
+                   Localizer::tr(QStringLiteral("Cancel"))};
+  alert.parent = this;
+  if (Prompter::shared().runAlert(alert).button != 0) return;
+  for (const auto &file : filteredItems()) file->clearAllTags();
+  flushEditPanelWithItem(selectedItem());
+  reloadLibraryData();
+}
+
+// --- batch text transforms ---
+
+void MainWndController::transformAll(bool (QMKAudioFile::*op)(long *)) {
+  // Pending edits of the pane count as the file's values.
+  serializeEditPanelToItem();
+  long files = 0;
+  long tags = 0;
+  for (const auto &file : filteredItems()) {
+    long count = 0;
+    if ((file.get()->*op)(&count)) {
+      ++files;
+      tags += count;
+    }
+  }
+  postNotification(files, tags);
+  if (files > 0) reloadLibraryData();
+}
+
+void MainWndController::removeExtraSpaces() {
+  transformAll(&QMKAudioFile::removeExtraSpaces);
+}
+
+void MainWndController::capitalizeEveryWords() {
+  transformAll(&QMKAudioFile::capitalizeEveryWords);
+}
+
+void MainWndController::sentenceCase() {
+  transformAll(&QMKAudioFile::sentenceCase);
+}
+
+void MainWndController::lowercaseClicked() {
+  transformAll(&QMKAudioFile::lowerCase);
+}
+
+void MainWndController::uppercaseClicked() {
+  transformAll(&QMKAudioFile::upperCase);
+}
+
+// --- legacy encoding ---
+
+const QMap<QString, QString> &MainWndController::encodingTable() {
+  static const QMap<QString, QString> table = [] {
+    QMap<QString, QString> t;
+    for (const TextEncoding &e : TextEncodings::available()) t.insert(e.displayName, e.name);
+    return t;
+  }();
+  return table;
+}
+
+QString MainWndController::defaultEncodingName() {
+  return TextEncodings::displayName(TextEncodings::utf8());
+}
+
+void MainWndController::prepareEncodingMenu() {
+  if (!encodingMenu_) {
+    const QStringList words = {QStringLiteral("Unicode"), QStringLiteral("Chinese"),
+                               QStringLiteral("Western"), QStringLiteral("Japanese")};
+    QMap<QString, QStringList> groups;
+    QStringList others;
+    for (const QString &name : encodingTable().keys()) {
+      bool grouped = false;
+      for (const QString &word : words) {
+        if (!name.contains(word, Qt::CaseInsensitive)) continue;
+        groups[word] << name;
+        grouped = true;
+      }
+      if (!grouped) others << name;
+    }
+    groups[QStringLiteral("Others")] = others;
+
+    encodingMenu_ = new QMenu(this);
+    QFont font = encodingMenu_->font();
+    font.setPointSize(12);
+    encodingMenu_->setFont(font);
+    QAction *reset = encodingMenu_->addAction(QStringLiteral("Reset"));
+    reset->setObjectName(QStringLiteral("Reset"));
+    connect(reset, &QAction::triggered, this, &MainWndController::ResetEncodingDown);
+    encodingMenu_->addSeparator();
+    QAction *def = encodingMenu_->addAction(defaultEncodingName());
+    def->setCheckable(true);
+    connect(def, &QAction::triggered, this, [this, def] { ecodingMenuItemDown(def); });
+    encodingMenu_->addSeparator();
+    for (const char *title : {"Unicode", "Chinese", "Japanese", "Western", "Others"}) {
+      QStringList names = groups.value(QLatin1String(title));
+      names.sort(Qt::CaseInsensitive);
+      QMenu *sub = encodingMenu_->addMenu(QLatin1String(title));
+      sub->setFont(font);
+      for (const QString &name : names) {
+        QAction *item = sub->addAction(name);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, item] { ecodingMenuItemDown(item); });
+      }
+    }
+  }
+  const QString chosen = btnEncoding_->text();
+  for (QAction *item : encodingMenu_->actions()) {
+    if (item->isSeparator()) continue;
+    if (item->objectName() == QLatin1String("Reset")) {
+      item->setEnabled(chosen != defaultEncodingName());
+    } else if (QMenu *sub = item->menu()) {
+      for (QAction *child : sub->actions()) child->setChecked(child->text() == chosen);
+    } else {
+      item->setChecked(item->text() == chosen);
+    }
+  }
+}
+
+void MainWndController::selectEncodingDown() {
+  prepareEncodingMenu();
+  encodingMenu_->popup(btnEncoding_->mapToGlobal(QPoint(0, btnEncoding_->height())));
+}
+
+void MainWndController::ecodingMenuItemDown(QAction *item) {
+  btnEncoding_->setText(item->text());
+  confirmEncoding();
+}
+
+void MainWndController::ResetEncodingDown() {
+  qDebug().noquote() << "reset down:" << sender();
+  btnEncoding_->setText(defaultEncodingName());
+  confirmEncoding();
+}
+
+void MainWndController::confirmEncoding() {
+  QMKLegacyEncoding::setCurrent(encodingTable().value(btnEncoding_->text()));
+  // Every file is written by the next save, even when its values read the same.
+  for (const auto &file : filteredItems()) file->setEncodingChanged(true);
+  serializeEditPanelToItem();
+  flushEditPanelWithEncodeChange();
+  reloadLibraryData();
+  prepareEncodingMenu();
+}
+
+// --- closing ---
+
+void MainWndController::closeEvent(QCloseEvent *event) {
+  if (appShouldTerminate()) {
+    event->accept();
+    return;
+  }
+  Prompter::Alert alert;
+  alert.title = Localizer::tr(QStringLiteral("Warning"));
+  alert.messageText = Localizer::tr(QStringLiteral("Exit Confirm Tip"));
+  alert.buttons = {Localizer::tr(QStringLiteral("Exit")), Localizer::tr(QStringLiteral("Cancel"))};
+  alert.parent = this;
+  if (Prompter::shared().runAlert(alert).button != 0) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  // Exit discards the changes: nothing is saved and nothing else runs.
+  if (terminateProcess)
+    terminateProcess(1);
+  else
+    std::_Exit(1);
 }

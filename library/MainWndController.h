@@ -1,11 +1,23 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMap>
 #include <QUrl>
+#include <functional>
 
+#include "editing/VXEditorHost.h"
 #include "library/VXLibraryViewControllerDelegate.h"
+#include "library/VXSaveEngineHost.h"
 
+class QAction;
+class QMenu;
 class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class VXBaseTabItemViewCtl;
+class VXConfirmExportWndCtl;
+class VXEditorViewController;
 class VXLibraryViewController;
 class VXLoadingWndCtl;
 class VXSegmentedControl;
@@ -13,7 +25,10 @@ class VXStatusTipsLabel;
 
 // The main window: the library on the left, the editing area on the right, the status line
 // at the bottom. There is one; sharedMainWndController() returns it while it exists.
-class MainWndController : public QMainWindow, public VXLibraryViewControllerDelegate {
+class MainWndController : public QMainWindow,
+                          public VXLibraryViewControllerDelegate,
+                          public VXEditorHost,
+                          public VXSaveEngineHost {
   Q_OBJECT
  public:
   explicit MainWndController(QWidget *parent = nullptr);
@@ -25,16 +40,59 @@ class MainWndController : public QMainWindow, public VXLibraryViewControllerDele
   static QUrl helpURL();
 
   VXLibraryViewController *libViewCtl() const { return libViewCtl_; }
-  VXLoadingWndCtl *loadWndCtl() const { return loadWndCtl_; }
+  VXLoadingWndCtl *loadWndCtl() const override { return loadWndCtl_; }
   VXStatusTipsLabel *bottomTipsLbl() const { return bottomTipsLbl_; }
   VXSegmentedControl *librarySegmentCtl() const { return segLibrary_; }
-  QWidget *editingArea() const { return editingArea_; }
+  QTabWidget *editingArea() const { return tabView_; }
+  VXEditorViewController *editViewCtl() const { return editViewCtl_; }
+  VXConfirmExportWndCtl *confirmWndCtl() const { return confirmWndCtl_; }
   // The file the panes show (the library's selection when it was last announced).
   QMKAudioFilePtr shownFile() const { return shownFile_; }
 
   void loadMediasWithPaths(const QStringList &paths, int index);
   // True when no file of the current list is modified or has a pending encoding change.
   bool appShouldTerminate() const;
+
+  // --- panes ---
+  // Every pane's values into its file.
+  void serializeEditPanelToItem();
+  void flushEditPanelWithItem(const QMKAudioFilePtr &file);
+  void flushEditPanelWithEncodeChange();
+  void flushMainButtonState(const QMKAudioFilePtr &file);
+  // Queues the batch report and refreshes the panes; nothing when either count is 0.
+  void postNotification(long files, long tags);
+
+  // --- legacy encoding ---
+  // Display name -> encoding name of every encoding offered.
+  static const QMap<QString, QString> &encodingTable();
+  static QString defaultEncodingName();
+  void prepareEncodingMenu();
+  void confirmEncoding();
+  QToolButton *btnEncoding() const { return btnEncoding_; }
+  QMenu *encodingMenu() const { return encodingMenu_; }
+
+  // --- actions, for the toolbar, the menus and tests ---
+  QAction *saveCurrentAction() const { return actSaveCurrent_; }
+  QAction *saveAllAction() const { return actSaveAll_; }
+  QAction *saveAsAction() const { return actSaveAs_; }
+  QAction *restoreCurrentAction() const { return actRestoreCurrent_; }
+  QAction *restoreAllAction() const { return actRestoreAll_; }
+  QAction *clearTagsAction() const { return actClearTags_; }
+  QAction *clearAllTagsAction() const { return actClearAllTags_; }
+  QAction *prevFileAction() const { return actPrevFile_; }
+  QAction *nextFileAction() const { return actNextFile_; }
+  QToolButton *actionsButton() const { return pBtnActions_; }
+
+  // Ends the process when the user chose Exit with unsaved changes; tests replace it.
+  std::function<void(int code)> terminateProcess;
+
+  // VXEditorHost and VXSaveEngineHost
+  QMKAudioFilePtr selectedItem() const override;
+  QList<QMKAudioFilePtr> filteredItems() const override;
+  void reloadLibraryData() override;
+  bool isAnyApplyallSelected() override;
+  void flushApplyAllAttrib() override;
+  void doSomethingAfterSave(bool clearLibrary) override;
 
   // VXLibraryViewControllerDelegate
   void library(VXLibraryViewController *library, const QMKAudioFilePtr &file) override;
@@ -50,15 +108,57 @@ class MainWndController : public QMainWindow, public VXLibraryViewControllerDele
   void previousDown();
   void nextDown();
   void loadingPrgCanceled();
+  void saveCurrentFile();
+  // Save all in place.
+  void saveToFileDown();
+  // Save all through the sheet, where another folder can be chosen.
+  void saveAsClicked();
+  void restoreDown();
+  void restoreAllDown();
+  void clearTagsDown();
+  void clearAllTagsClicked();
+  void removeExtraSpaces();
+  void capitalizeEveryWords();
+  void sentenceCase();
+  void lowercaseClicked();
+  void uppercaseClicked();
+  void selectEncodingDown();
+  void ecodingMenuItemDown(QAction *item);
+  void ResetEncodingDown();
+
+ protected:
+  void closeEvent(QCloseEvent *event) override;
 
  private:
   void buildMenus();
+  void buildToolbar();
+  void startSave(bool saveAs);
+  void transformAll(bool (QMKAudioFile::*op)(long *));
+  QList<VXBaseTabItemViewCtl *> panes() const;
+  void updateListActions();
 
   VXLibraryViewController *libViewCtl_ = nullptr;
   VXLoadingWndCtl *loadWndCtl_ = nullptr;
   VXStatusTipsLabel *bottomTipsLbl_ = nullptr;
   VXSegmentedControl *segLibrary_ = nullptr;
   QSplitter *splitter_ = nullptr;
-  QWidget *editingArea_ = nullptr;
+  QTabWidget *tabView_ = nullptr;
+  VXEditorViewController *editViewCtl_ = nullptr;
+  VXConfirmExportWndCtl *confirmWndCtl_ = nullptr;
   QMKAudioFilePtr shownFile_;
+
+  QToolBar *toolbar_ = nullptr;
+  QAction *actSaveCurrent_ = nullptr;
+  QAction *actSaveAll_ = nullptr;
+  QAction *actSaveAs_ = nullptr;
+  QAction *actRestoreCurrent_ = nullptr;
+  QAction *actRestoreAll_ = nullptr;
+  QAction *actClearTags_ = nullptr;
+  QAction *actClearAllTags_ = nullptr;
+  QAction *actPrevFile_ = nullptr;
+  QAction *actNextFile_ = nullptr;
+  QList<QAction *> transformActions_;
+  QToolButton *pBtnActions_ = nullptr;
+  QToolButton *btnEncoding_ = nullptr;
+  QMenu *encodingMenu_ = nullptr;
 };
