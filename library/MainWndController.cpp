@@ -239,19 +239,20 @@ void MainWndController::buildMenus() {
   lib->addAction(actPrevFile_);
   lib->addAction(actNextFile_);
   lib->addSeparator();
-  lib->addAction(Localizer::tr(QStringLiteral("Show in File Manager")), libViewCtl_,
-                 &VXLibraryViewController::revealFinderDown);
-  lib->addAction(Localizer::tr(QStringLiteral("Preview")), libViewCtl_,
-                 &VXLibraryViewController::quicklookDown);
+  libMenuActions_ << lib->addAction(Localizer::tr(QStringLiteral("Show in File Manager")),
+                                    libViewCtl_, &VXLibraryViewController::revealFinderDown);
+  libMenuActions_ << lib->addAction(Localizer::tr(QStringLiteral("Preview")), libViewCtl_,
+                                    &VXLibraryViewController::quicklookDown);
   lib->addSeparator();
-  lib->addAction(Localizer::tr(QStringLiteral("Remove")), libViewCtl_,
-                 &VXLibraryViewController::removeDown);
-  lib->addAction(Localizer::tr(QStringLiteral("Clear Library")), this,
-                 &MainWndController::clearLibraryDown);
+  libMenuActions_ << lib->addAction(Localizer::tr(QStringLiteral("Remove")), libViewCtl_,
+                                    &VXLibraryViewController::removeDown);
+  libMenuActions_ << lib->addAction(Localizer::tr(QStringLiteral("Clear Library")), this,
+                                    &MainWndController::clearLibraryDown);
   QAction *find = lib->addAction(Localizer::tr(QStringLiteral("Search")), this, [this] {
     libViewCtl_->searchField()->setFocus();
     libViewCtl_->searchField()->selectAll();
   });
+  libMenuActions_ << find;
   find->setShortcut(QKeySequence::Find);
 }
 
@@ -352,7 +353,7 @@ void MainWndController::updateListActions() {
   const qsizetype all = libViewCtl_->aryItems().size();
   for (QAction *a : {actSaveAll_, actSaveAs_, actRestoreAll_, actClearAllTags_})
     a->setEnabled(all > 0);
-  for (QAction *a : transformActions_) a->setEnabled(all > 0);
+  for (QAction *a : transformActions_ + libMenuActions_) a->setEnabled(all > 0);
   actPrevFile_->setEnabled(all > 1);
   actNextFile_->setEnabled(all > 1);
 }

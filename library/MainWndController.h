@@ -158,6 +158,8 @@ class MainWndController : public QMainWindow,
   QAction *actPrevFile_ = nullptr;
   QAction *actNextFile_ = nullptr;
   QList<QAction *> transformActions_;
+  // Library menu items that need at least one file.
+  QList<QAction *> libMenuActions_;
   QToolButton *pBtnActions_ = nullptr;
   QToolButton *btnEncoding_ = nullptr;
   QMenu *encodingMenu_ = nullptr;

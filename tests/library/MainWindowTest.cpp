@@ -248,6 +248,10 @@ TEST_F(MainWindowTest, EncodingMenuGroupsChoiceAndReset) {
   EXPECT_TRUE(windows1252->isChecked());
   EXPECT_FALSE(items[2]->isChecked());
 
+  for (const auto &file : lib_->aryItems()) file->setEncodingChanged(false);
+  windows1252->trigger();  // the same choice again still marks every file
+  for (const auto &file : lib_->aryItems()) EXPECT_TRUE(file->encodingChanged());
+
   items[0]->trigger();
   EXPECT_EQ(wnd_->btnEncoding()->text(), utf8Name);
   EXPECT_EQ(QMKLegacyEncoding::current(), TextEncodings::utf8());
