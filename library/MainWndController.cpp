@@ -254,6 +254,11 @@ void MainWndController::buildMenus() {
   });
   libMenuActions_ << find;
   find->setShortcut(QKeySequence::Find);
+
+  QMenu *help = menuBar()->addMenu(Localizer::tr(QStringLiteral("&Help")));
+  QAction *helpItem = help->addAction(Localizer::tr(QStringLiteral("Quill Mark Help")), this,
+                                      &MainWndController::getHelpDown);
+  helpItem->setShortcut(QKeySequence::HelpContents);
 }
 
 void MainWndController::loadMediasWithPaths(const QStringList &paths, int index) {
@@ -363,6 +368,23 @@ void MainWndController::postNotification(long files, long tags) {
   postBottomNotification(
       Localizer::format(QStringLiteral("%ld file(s) modified, %ld Tags changed"), files, tags));
   NotificationCenter::defaultCenter().post(VXTagsEditorViewCtlRefreshViewNotification, nullptr);
+}
+
+int MainWndController::selectedTabItemIndex() const {
+  return tabView_->currentIndex();
+}
+
+void MainWndController::setSelectedTabItemIndex(int index) {
+  if (index < 0) return;
+  tabView_->setCurrentIndex(index);
+}
+
+MyTableView *MainWndController::getLibraryTableView() const {
+  return libViewCtl_->tableView();
+}
+
+void MainWndController::textDidChange() {
+  if (const QMKAudioFilePtr sel = selectedItem()) sel->setStatus(QMKAudioFile::Modified);
 }
 
 // --- hosts ---

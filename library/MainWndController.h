@@ -9,6 +9,7 @@
 #include "library/VXLibraryViewControllerDelegate.h"
 #include "library/VXSaveEngineHost.h"
 
+class MyTableView;
 class QAction;
 class QMenu;
 class QSplitter;
@@ -61,6 +62,11 @@ class MainWndController : public QMainWindow,
   void flushMainButtonState(const QMKAudioFilePtr &file);
   // Queues the batch report and refreshes the panes; nothing when either count is 0.
   void postNotification(long files, long tags);
+
+  int selectedTabItemIndex() const;
+  // Negative indexes are ignored.
+  void setSelectedTabItemIndex(int index);
+  MyTableView *getLibraryTableView() const;
 
   // --- legacy encoding ---
   // Display name -> encoding name of every encoding offered.
@@ -125,6 +131,8 @@ class MainWndController : public QMainWindow,
   void selectEncodingDown();
   void ecodingMenuItemDown(QAction *item);
   void ResetEncodingDown();
+  // A pane's text edit: the selection now differs from its file.
+  void textDidChange();
 
  protected:
   void closeEvent(QCloseEvent *event) override;
