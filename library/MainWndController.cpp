@@ -345,9 +345,12 @@ void MainWndController::flushEditPanelWithEncodeChange() {
 }
 
 void MainWndController::flushMainButtonState(const QMKAudioFilePtr &file) {
+  if (!actSaveCurrent_) return;  // status news may come before the toolbar exists
   const bool hasFile = file != nullptr;
   actSaveCurrent_->setEnabled(hasFile);
   actClearTags_->setEnabled(hasFile);
+  // Clearing every file starts from a selected one, as the question assumes.
+  actClearAllTags_->setEnabled(hasFile);
   pBtnActions_->setEnabled(hasFile);
   actRestoreCurrent_->setEnabled(hasFile && file->status() == QMKAudioFile::Modified);
   updateListActions();
@@ -356,8 +359,7 @@ void MainWndController::flushMainButtonState(const QMKAudioFilePtr &file) {
 void MainWndController::updateListActions() {
   if (!actSaveAll_) return;
   const qsizetype all = libViewCtl_->aryItems().size();
-  for (QAction *a : {actSaveAll_, actSaveAs_, actRestoreAll_, actClearAllTags_})
-    a->setEnabled(all > 0);
+  for (QAction *a : {actSaveAll_, actSaveAs_, actRestoreAll_}) a->setEnabled(all > 0);
   for (QAction *a : transformActions_ + libMenuActions_) a->setEnabled(all > 0);
   actPrevFile_->setEnabled(all > 1);
   actNextFile_->setEnabled(all > 1);

@@ -56,12 +56,14 @@ TEST_F(MainWindowTest, SelectionDrivesThePaneAndTheButtons) {
   EXPECT_TRUE(wnd_->nextFileAction()->isEnabled());
   EXPECT_FALSE(wnd_->saveCurrentAction()->isEnabled());
   EXPECT_FALSE(wnd_->clearTagsAction()->isEnabled());
+  EXPECT_FALSE(wnd_->clearAllTagsAction()->isEnabled());
   EXPECT_FALSE(wnd_->actionsButton()->isEnabled());
 
   lib_->selectRows({1});
   qmktest::drainEvents();
   EXPECT_EQ(pane()->text(Field::Title), "Two");
   EXPECT_TRUE(wnd_->saveCurrentAction()->isEnabled());
+  EXPECT_TRUE(wnd_->clearAllTagsAction()->isEnabled());
   EXPECT_TRUE(wnd_->actionsButton()->isEnabled());
   EXPECT_FALSE(wnd_->restoreCurrentAction()->isEnabled());
 
