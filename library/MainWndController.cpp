@@ -655,7 +655,8 @@ void MainWndController::closeEvent(QCloseEvent *event) {
     return;
   }
   event->accept();
-  // Exit discards the changes: nothing is saved and nothing else runs.
+  // Exit discards the tag edits and ends at once; the settings still reach the disk.
+  UserDefaults::standard().synchronize();
   if (terminateProcess)
     terminateProcess(1);
   else
