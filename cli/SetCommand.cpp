@@ -5,7 +5,7 @@
 #include <QList>
 #include <QPair>
 
-#include "cli/CliDefaults.h"
+#include "compnents/Shared/DefaultSettings.h"
 #include "platform/TextEncodings.h"
 #include "platform/UserDefaults.h"
 #include "tagmodel/QMKAudioFileMgr.h"
@@ -50,7 +50,7 @@ bool splitKeyValue(const QString &text, KeyValue *kv) {
 }
 
 bool isKnownSetting(const QString &key) {
-  return CliDefaults::registrationTable().contains(key) || key == QMKSettingsKey::StripAPE ||
+  return DefaultSettings::registrationTable().contains(key) || key == QMKSettingsKey::StripAPE ||
          key == QMKSettingsKey::StripID3V1 || key == QMKSettingsKey::StripID3V1InFlac ||
          key == QMKSettingsKey::PreferedFlacFmt || key == QMKSettingsKey::TrackNumFmt ||
          key == QMKSettingsKey::ID3Version;

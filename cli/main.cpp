@@ -2,9 +2,9 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include "cli/CliDefaults.h"
 #include "cli/DumpCommand.h"
 #include "cli/SetCommand.h"
+#include "compnents/Shared/DefaultSettings.h"
 #include "compnents/Shared/GlobalFun.h"
 
 namespace {
@@ -30,7 +30,7 @@ int main(int argc, char *argv[]) {
     return 0;
   }
   // Settings read by the commands fall back to the editor's registered defaults.
-  CliDefaults::registerUserDefaults();
+  DefaultSettings::registerUserDefaults();
   if (args.first() == u"dump") return DumpCommand::run(args.mid(1), out, err);
   if (args.first() == u"set") return SetCommand::run(args.mid(1), out, err);
   err << "quillmark-cli: unknown command \"" << args.first() << "\"\n" << kUsage;

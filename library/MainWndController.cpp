@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "compnents/Shared/DefaultSettings.h"
 #include "compnents/Shared/GlobalFun.h"
 #include "editing/VXApplyAllHelper.h"
 #include "editing/VXBaseTabItemViewCtl.h"
@@ -46,24 +47,7 @@ QUrl MainWndController::helpURL() {
 }
 
 void MainWndController::registerUserDefaults() {
-  const QString home = GlobalFun::RealHomeDirectory();
-  UserDefaults::standard().registerDefaults({
-      {"TrimLRCTime", true},
-      {"ServerType1", 2},
-      {"bStripAPEINMP3", 0},
-      {"bStripID3V1INMP3", 1},
-      {"SearchType", 1},
-      {"DefaultRenamePathOptionKey", 1},
-      {"DefaultRenameOutputPathKey",
-       Localizer::format(QStringLiteral("%@/Music/%@"), home, GlobalFun::getProductName())},
-      {"ArtWorkDownloadOptionsKey", 0},
-      {"VX_LAST_RENAME_DATE_STYLE", QStringLiteral("yyyy-MM-dd")},
-      {"CustomColumnsDefKey", QStringList{"Filename", "Artist", "Track", "Year"}},
-      {"TrackDiscNumFormatTypeKey", QStringLiteral("0x")},
-      {"ID3V2SaveTagMajorVersionKey", 4},
-      {"bStripID3V1InFlacFileKey", true},
-      {"PreferedTagFmtInFlacFileKey", 0},
-  });
+  DefaultSettings::registerUserDefaults();
 }
 
 MainWndController::MainWndController(QWidget *parent) : QMainWindow(parent) {

@@ -1,11 +1,11 @@
-#include "cli/CliDefaults.h"
+#include "compnents/Shared/DefaultSettings.h"
 
 #include <QStringList>
 
 #include "compnents/Shared/GlobalFun.h"
 #include "platform/UserDefaults.h"
 
-namespace CliDefaults {
+namespace DefaultSettings {
 
 QVariantMap registrationTable() {
   return {
@@ -32,4 +32,4 @@ void registerUserDefaults() {
   UserDefaults::standard().registerDefaults(registrationTable());
 }
 
-}  // namespace CliDefaults
+}  // namespace DefaultSettings

@@ -2,8 +2,9 @@
 
 #include <QVariantMap>
 
-namespace CliDefaults {
-// The defaults of every user setting, as the editor registers them at start-up.
+// The defaults of every user setting, registered by the editor and the command-line tool
+// at start-up before any setting is read.
+namespace DefaultSettings {
 QVariantMap registrationTable();
 void registerUserDefaults();
-}  // namespace CliDefaults
+}  // namespace DefaultSettings
