@@ -20,6 +20,16 @@ QMKEditStream::QMKEditStream(const QString &path) : path_(path.toStdString()) {
   if (length_ > 0) pieces_.push_back(Piece{length_, 0, nullptr, 0});
 }
 
+std::unique_ptr<QMKEditStream> QMKEditStream::pristine() const {
+  std::unique_ptr<QMKEditStream> copy(new QMKEditStream);
+  copy->path_ = path_;
+  copy->fd_ = fd_ >= 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+  copy->originalLength_ = copy->length_ = originalLength_;
+  if (copy->fd_ >= 0 && originalLength_ > 0)
+    copy->pieces_.push_back(Piece{originalLength_, 0, nullptr, 0});
+  return copy;
+}
+
 QMKEditStream::~QMKEditStream() {
   if (fd_ >= 0) ::close(fd_);
 }

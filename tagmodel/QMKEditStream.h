@@ -47,8 +47,12 @@ class QMKEditStream : public TagLib::IOStream {
   // True when a read of the original file failed (the file changed or vanished under us).
   bool readFailed() const { return readFailed_; }
   int originalFd() const { return fd_; }
+  // A stream over the original file as it was opened, without the edits (the same file even
+  // when another one has taken its name since).
+  std::unique_ptr<QMKEditStream> pristine() const;
 
  private:
+  QMKEditStream() = default;
   void replaceRange(qint64 start, qint64 length, const std::string &data);
   void readOriginal(qint64 offset, char *out, qint64 length);
 

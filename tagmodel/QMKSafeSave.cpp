@@ -148,6 +148,38 @@ struct Expected {
   int fileType = 0;
 };
 
+// A run of bytes an in-place save changes.
+struct Change {
+  off_t at;
+  std::string before;
+  std::string after;
+};
+
+// Adds the runs where the new bytes at offset at differ from the old ones; runs closer than
+// a few bytes are joined.
+void addChanges(std::vector<Change> *changes, qint64 at, const std::string &old, const char *now) {
+  constexpr size_t kJoin = 16;
+  const size_t n = old.size();
+  for (size_t i = 0; i < n;) {
+    if (old[i] == now[i]) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1, same = 0;
+    for (size_t j = end; j < n && same < kJoin; ++j) {
+      if (old[j] == now[j]) {
+        ++same;
+      } else {
+        same = 0;
+        end = j + 1;
+      }
+    }
+    changes->push_back(
+        Change{off_t(at + qint64(i)), old.substr(i, end - i), std::string(now + i, end - i)});
+    i = end;
+  }
+}
+
 // Reads the file back: the tags TagLib meant to write, the same audio length, the same
 // audio payload.
 bool verifyOnDisk(const std::string &path, const Expected &want, QString *why) {
@@ -212,8 +244,7 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   if (located != QMKAudioPayload::Result::Ok)
     return fail(Damaged,
                 QStringLiteral("its audio data could not be found; it was left unchanged."));
-  const QByteArray payloadPrint = QMKAudioPayload::fingerprint(&edits, payload);
-  const QMKTagSummary original = QMKTagSummary::read(&edits, fileType);
+  const QMKTagSummary original = QMKTagSummary::read(&edits, fileType, false);
 
   QMKError writerError;
   edits.seek(0);  // TagLib parses some containers from wherever the stream stands
@@ -231,20 +262,6 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   stage("edited");
   if (edits.unchanged()) return true;
 
-  // What TagLib meant to write, read back from the edits before anything touches the disk.
-  Expected want{QMKTagSummary::read(&edits, fileType), {}, fileType};
-  {
-    QList<QMKAudioPayload::Range> after;
-    if (!want.summary.valid || want.summary.lengthMs != original.lengthMs ||
-        QMKAudioPayload::locate(&edits, fileType, &after) != QMKAudioPayload::Result::Ok ||
-        QMKAudioPayload::fingerprint(&edits, after) != payloadPrint)
-      return fail(
-          VerifyFailed,
-          QStringLiteral(
-              "writing the tags would have damaged the audio; the file was left unchanged."));
-  }
-  want.payload = payloadPrint;
-
   // In place when every original byte stays where it was and no new byte lands in audio.
   bool inPlace = edits.editableInPlace();
   {
@@ -253,6 +270,29 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
       if (p.sourceOffset < 0 && QMKAudioPayload::overlaps(payload, at, p.length)) inPlace = false;
       at += p.length;
     }
+  }
+
+  // What TagLib meant to write, read back from the edits before anything touches the disk.
+  // In place, the disk is checked byte for byte against the edits instead, so only the
+  // length is needed.
+  Expected want{QMKTagSummary::read(&edits, fileType, !inPlace), {}, fileType};
+  {
+    QList<QMKAudioPayload::Range> after;
+    const bool located =
+        QMKAudioPayload::locate(&edits, fileType, &after) == QMKAudioPayload::Result::Ok;
+    // Unmoved ranges that no new byte touches hold the same audio without reading it again.
+    const bool samePlace =
+        inPlace && after.size() == payload.size() &&
+        std::equal(after.begin(), after.end(), payload.begin(), [](const auto &a, const auto &b) {
+          return a.offset == b.offset && a.length == b.length;
+        });
+    if (!samePlace) want.payload = QMKAudioPayload::fingerprint(edits.pristine().get(), payload);
+    if (!want.summary.valid || want.summary.lengthMs != original.lengthMs || !located ||
+        (!samePlace && QMKAudioPayload::fingerprint(&edits, after) != want.payload))
+      return fail(
+          VerifyFailed,
+          QStringLiteral(
+              "writing the tags would have damaged the audio; the file was left unchanged."));
   }
 
   const QString folder = QFileInfo(real).absolutePath();
@@ -268,12 +308,9 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
       return fail(ChangedMeanwhile,
                   QStringLiteral("it was changed by another program while saving."));
     }
-    // Keep the bytes about to be overwritten, to put them back if the check fails.
-    struct Undo {
-      off_t at;
-      std::string bytes;
-    };
-    std::vector<Undo> undo;
+    // Only the bytes that differ are written (TagLib rewrites a whole tag for one changed
+    // field); the bytes they replace are kept, to put back if anything fails.
+    std::vector<Change> changes;
     qint64 at = 0;
     for (const auto &p : edits.pieces()) {
       if (p.sourceOffset < 0) {
@@ -283,28 +320,33 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
           return fail(ChangedMeanwhile,
                       QStringLiteral("it was changed by another program while saving."));
         }
-        undo.push_back({off_t(at), std::move(old)});
+        addChanges(&changes, at, old, p.bytes->data() + p.bytesOffset);
       }
       at += p.length;
     }
     stage("writing");
     int err = 0;
     bool ok = true;
-    at = 0;
-    for (const auto &p : edits.pieces()) {
-      if (ok && p.sourceOffset < 0)
-        ok = writeAll(fd, p.bytes->data() + p.bytesOffset, size_t(p.length), at, &err);
-      at += p.length;
-    }
+    for (const Change &c : changes)
+      if (ok) ok = writeAll(fd, c.after.data(), c.after.size(), c.at, &err);
     if (ok && ::fsync(fd) != 0) {
       err = errno;
       ok = false;
     }
-    if (ok) ok = verifyOnDisk(realPath, want, &why);
+    // Every other byte is the original's, where it was: the file holds what TagLib wrote
+    // when the written bytes read back as written.
+    std::string got;
+    for (const Change &c : changes) {
+      if (!ok) break;
+      got.resize(c.after.size());
+      ok = ::pread(fd, got.data(), got.size(), c.at) == ssize_t(got.size()) && got == c.after;
+      if (!ok) why = QStringLiteral("the tags did not read back as written");
+    }
     if (!ok) {
       int ignored = 0;
       gWriteBudget.store(-1);
-      for (const Undo &u : undo) writeAll(fd, u.bytes.data(), u.bytes.size(), u.at, &ignored);
+      for (const Change &c : changes)
+        writeAll(fd, c.before.data(), c.before.size(), c.at, &ignored);
       ::fsync(fd);
     }
     ::close(fd);

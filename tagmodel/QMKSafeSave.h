@@ -18,13 +18,15 @@ class IOStream;
 // - When the audio must move (the new tags do not fit the room the old ones had), the
 //   whole new file is written next to the original, synced, checked and renamed over it.
 // - When the tags fit, only the changed tag bytes are written over the original, and
-//   only when none of them falls in the audio.
+//   only when none of them falls in the audio; they are synced and read back, and put
+//   back as they were when they do not read back as written.
 // - Where no file can be created beside the original (a read-only folder, an owner that
 //   cannot be kept), the file is rewritten in place from a backup copy that restores it
 //   if anything goes wrong.
 //
-// Afterwards the file is read again: the tags must read back as TagLib meant to write
-// them, and the audio (its length and the bytes of its payload) must be unchanged.
+// Before anything is written, the edits are read as TagLib sees them: the audio length
+// and the audio payload must be unchanged. A new file is read again once written: its
+// tags must read as TagLib meant to write them and its audio must be the original's.
 // Success is reported only then.
 class QMKSafeSave {
  public:
