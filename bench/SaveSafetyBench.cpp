@@ -16,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMap>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -23,6 +24,7 @@
 
 #include "BenchCorpus.h"
 #include "tagmodel/QMKAudioFileMgr.h"
+#include "tagmodel/QMKSafeSave.h"
 
 namespace {
 
@@ -53,6 +55,25 @@ double best(const QList<double> &v) {
 
 int gFailures = 0;
 
+// Where a save's time goes: the time from each stage the safe save reports to the next
+// (from the start of saveNew for the first), summed over the saves of one loop.
+struct StageClock {
+  QElapsedTimer timer;
+  QString last = QStringLiteral("start");
+  QMap<QString, double> ms;
+  void start() {
+    last = QStringLiteral("start");
+    timer.start();
+  }
+  void mark(const char *stage) {
+    const QString name = QString::fromLatin1(stage);
+    ms[last + QStringLiteral(" -> ") + name] += double(timer.nsecsElapsed()) / 1e6;
+    last = name;
+    timer.start();
+  }
+};
+StageClock *gClock = nullptr;
+
 void bareSave(const QByteArray &name, const TagLib::String &title, const QByteArray *cover,
               bool sync) {
   TagLib::MPEG::File file(name.constData());
@@ -75,7 +96,10 @@ void oursSave(QMKAudioFile &file, const QString &path, const QString &title, con
   if (cover) file.setAlbumImg({*cover});
   file.setStatus(QMKAudioFile::Modified);
   QMKError error;
-  if (!file.saveNew(path, &error)) {
+  if (gClock) gClock->start();
+  const bool saved = file.saveNew(path, &error);
+  if (gClock) gClock->mark("returned");
+  if (!saved) {
     if (++gFailures <= 3)
       std::fprintf(stderr, "save failed: %s: %s\n", qPrintable(path), qPrintable(error.message));
   }
@@ -225,11 +249,20 @@ int main(int argc, char **argv) {
                  false);
     });
     ::sync();
+    StageClock clock;
+    gClock = &clock;
+    QMKSafeSave::setStageHookForTesting([&](const char *stage) { clock.mark(stage); });
     bigGrown.ours << timeMs([&] {
       for (qsizetype i = 0; i < bigOurs.paths.size(); ++i)
         oursSave(*bigOurs.objects[size_t(i)], bigOurs.paths[i], bench::title(int(i), v),
                  &artworks[size_t(half)]);
     });
+    QMKSafeSave::setStageHookForTesting({});
+    gClock = nullptr;
+    std::printf("  grown, ours, round %d: %.1f ms;", r, bigGrown.ours.last());
+    for (auto it = clock.ms.cbegin(); it != clock.ms.cend(); ++it)
+      std::printf(" [%s] %.1f", qPrintable(it.key()), it.value());
+    std::printf("\n");
     ::sync();
     QCoreApplication::processEvents();
   }

@@ -2,7 +2,7 @@
 
 #include <taglib/tiostream.h>
 
-#include <QCryptographicHash>
+#include <QHash>
 #include <QtEndian>
 
 #include "tagmodel/QMKAudioFile.h"
@@ -195,29 +195,33 @@ QByteArray QMKAudioPayload::fingerprint(TagLib::IOStream *stream, const QList<Ra
   constexpr qint64 kWhole = 4 << 20, kSample = 16 << 10, kSamples = 64;
   qint64 total = 0;
   for (const Range &r : ranges) total += r.length;
-  QCryptographicHash hash(QCryptographicHash::Md5);
-  hash.addData(QByteArray::number(total));
-  // Positions are in the concatenated payload, so the same audio at other offsets
-  // fingerprints the same.
+  // Fingerprints are compared within one save only: a fast hash of this process (many
+  // times quicker than a cryptographic one over a few MB) is enough to catch damage.
+  size_t hash = qHash(total);
+  // Positions are in the concatenated payload, and each block is hashed whole, so the same
+  // audio at other offsets fingerprints the same.
   auto feed = [&](qint64 at, qint64 length) {
+    QByteArray block;
+    block.reserve(length);
     qint64 base = 0;
     for (const Range &r : ranges) {
       if (length <= 0) break;
       if (at < base + r.length) {
         const qint64 n = std::min(length, base + r.length - at);
-        hash.addData(readAt(stream, r.offset + (at - base), n));
+        block += readAt(stream, r.offset + (at - base), n);
         at += n;
         length -= n;
       }
       base += r.length;
     }
+    hash = qHashBits(block.constData(), size_t(block.size()), hash);
   };
   if (total <= kWhole) {
-    for (qint64 at = 0; at < total; at += kWhole) feed(at, std::min(kWhole, total - at));
+    feed(0, total);
   } else {
     for (qint64 i = 0; i < kSamples; ++i) feed((total - kSample) * i / (kSamples - 1), kSample);
   }
-  return hash.result();
+  return QByteArray::number(total) + ':' + QByteArray::number(quint64(hash), 16);
 }
 
 bool QMKAudioPayload::overlaps(const QList<Range> &ranges, qint64 offset, qint64 length) {

@@ -25,9 +25,9 @@ class QMKAudioPayload {
   static Result locate(TagLib::IOStream *stream, int fileType, QList<Range> *ranges,
                        QString *problem = nullptr);
 
-  // A fingerprint of the payload's content: its total length plus a digest of all of it
+  // A fingerprint of the payload's content: its total length plus a hash of all of it
   // for small files, or of evenly spread samples for large ones (a cheap check that still
-  // catches truncation, shifts and overwritten blocks).
+  // catches truncation, shifts and overwritten blocks). Valid within this process only.
   static QByteArray fingerprint(TagLib::IOStream *stream, const QList<Range> &ranges);
 
   static bool overlaps(const QList<Range> &ranges, qint64 offset, qint64 length);

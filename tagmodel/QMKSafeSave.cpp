@@ -376,11 +376,13 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
     stage("writing");
     int err = 0;
     bool ok = writeWhole(edits, edits.originalFd(), tmp, &err);
+    stage("copied");
     if (ok && ::fsync(tmp) != 0) {
       err = errno;
       ok = false;
     }
     ::close(tmp);
+    stage("synced");
     if (ok) ok = verifyOnDisk(tmpl.toStdString(), want, &why);
     Identity now;
     const bool same = identify(realPath, &now) && now == before;
