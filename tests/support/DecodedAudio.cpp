@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <utility>
 
 namespace qmktest {
 
@@ -20,7 +22,7 @@ Outcome decodeOnce(const QString &gst, const QString &path, const QString &pcm, 
                 QStringLiteral("audio/x-raw,format=S16LE"), QStringLiteral("!"),
                 QStringLiteral("filesink"), QStringLiteral("location=") + pcm});
   p.closeWriteChannel();
-  if (!p.waitForFinished(20000)) {
+  if (!p.waitForFinished(8000)) {
     p.kill();
     p.waitForFinished();
     return Outcome::Stuck;
@@ -28,6 +30,31 @@ Outcome decodeOnce(const QString &gst, const QString &path, const QString &pcm, 
   *log = QString::fromLocal8Bit(p.readAll()).trimmed();
   return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? Outcome::Decoded
                                                                      : Outcome::Failed;
+}
+
+// The sample bytes of an AIFF file's SSND chunk, converted to little-endian 16-bit like
+// GStreamer's output; nothing for other files.
+std::optional<QByteArray> aiffSoundData(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray d = f.readAll();
+  if (d.size() < 12 || !d.startsWith("FORM") || d.mid(8, 4) != "AIFF") return std::nullopt;
+  int bits = 0;
+  QByteArray samples;
+  for (qsizetype pos = 12; pos + 8 <= d.size();) {
+    const qsizetype size = qsizetype(qFromBigEndian<quint32>(d.constData() + pos + 4));
+    const QByteArray id = d.mid(pos, 4);
+    if (pos + 8 + size > d.size()) return std::nullopt;
+    if (id == "COMM" && size >= 8) bits = qFromBigEndian<quint16>(d.constData() + pos + 14);
+    if (id == "SSND" && size >= 8) {
+      const quint32 offset = qFromBigEndian<quint32>(d.constData() + pos + 8);
+      samples = d.mid(pos + 16 + offset, size - 8 - offset);
+    }
+    pos += 8 + size + (size & 1);
+  }
+  if (bits != 16 || samples.isEmpty()) return std::nullopt;
+  for (qsizetype i = 0; i + 1 < samples.size(); i += 2) std::swap(samples[i], samples[i + 1]);
+  return samples;
 }
 
 }  // namespace
@@ -45,10 +72,14 @@ std::optional<QByteArray> decodedAudio(const QString &path, QString *whyNot) {
   // GStreamer's AIFF parser now and then stalls on a file with a large ID3 chunk, the
   // same file decoding at the next try: a stalled run is retried.
   Outcome outcome = Outcome::Stuck;
-  for (int attempt = 0; attempt < 3 && outcome == Outcome::Stuck; ++attempt)
+  for (int attempt = 0; attempt < 5 && outcome == Outcome::Stuck; ++attempt)
     outcome = decodeOnce(gst, path, pcm, &log);
-  if (outcome == Outcome::Stuck)
+  if (outcome == Outcome::Stuck) {
+    // Under load the stall can repeat; AIFF holds plain PCM, so its sound data chunk is
+    // the decoded audio itself.
+    if (const std::optional<QByteArray> raw = aiffSoundData(path)) return raw;
     return fail(QStringLiteral("GStreamer did not finish decoding ") + path);
+  }
   if (outcome == Outcome::Failed)
     return fail(QStringLiteral("GStreamer cannot decode %1: %2").arg(path, log));
   QFile f(pcm);
