@@ -20,6 +20,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMap>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -27,6 +28,7 @@
 
 #include "BenchCorpus.h"
 #include "tagmodel/QMKAudioFileMgr.h"
+#include "tagmodel/QMKSafeSave.h"
 
 namespace {
 
@@ -169,6 +171,7 @@ int main(int argc, char **argv) {
   parser.addOption({"rounds", "Timed rounds of each loop; the best counts.", "r", "5"});
   parser.addOption({"read", "Run the read benchmark."});
   parser.addOption({"save", "Run the save benchmark."});
+  parser.addOption({"stages", "After the save rounds, show where a save's time goes."});
   parser.process(app);
   if (!parser.isSet("dir")) parser.showHelp(1);
   const QString format = parser.value("format");
@@ -282,6 +285,36 @@ int main(int argc, char **argv) {
     printRounds("ours", ours);
     printRounds("bare+fsync", bareSync);
     if (failures) std::printf("  %d saves failed\n", failures);
+
+    if (parser.isSet("stages")) {
+      // One more pass through the objects, timed from each stage the safe save reports to
+      // the next: "start -> edited" is the format's writer on the edit stream.
+      QMap<QString, double> ms;
+      QString last;
+      QElapsedTimer clock;
+      QMKSafeSave::setStageHookForTesting([&](const char *stage) {
+        const QString name = QString::fromLatin1(stage);
+        ms[last + QStringLiteral(" -> ") + name] += double(clock.nsecsElapsed()) / 1e6;
+        last = name;
+        clock.start();
+      });
+      const char v = nextLetter();
+      for (qsizetype i = 0; i < n; ++i) {
+        QMKAudioFile &file = *objects[size_t(i)];
+        file.setTitle(bench::title(int(i), v));
+        file.setStatus(QMKAudioFile::Modified);
+        last = QStringLiteral("start");
+        clock.start();
+        file.saveNew(paths[i]);
+        ms[last + QStringLiteral(" -> returned")] += double(clock.nsecsElapsed()) / 1e6;
+        file.setStatus(QMKAudioFile::AsOnDisk);
+      }
+      QMKSafeSave::setStageHookForTesting({});
+      std::printf("  stages (us/file):");
+      for (auto it = ms.cbegin(); it != ms.cend(); ++it)
+        std::printf(" [%s] %.1f", qPrintable(it.key()), it.value() * 1000 / n);
+      std::printf("\n");
+    }
   }
   std::printf("  load at end %.2f\n", bench::loadAverage());
   return 0;

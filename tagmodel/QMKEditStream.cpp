@@ -38,17 +38,59 @@ TagLib::FileName QMKEditStream::name() const {
   return path_.c_str();
 }
 
-void QMKEditStream::readOriginal(qint64 offset, char *out, qint64 length) {
-  while (length > 0) {
-    const ssize_t n = ::pread(fd_, out, size_t(length), offset);
+namespace {
+constexpr qint64 kBlock = 64 << 10;
+constexpr size_t kBlocks = 16;
+}  // namespace
+
+// Block index of the original, read whole (shorter at the end); null when it cannot be.
+const std::string *QMKEditStream::originalBlock(qint64 index) {
+  for (const auto &b : blocks_)
+    if (b.first == index) return &b.second;
+  const qint64 start = index * kBlock;
+  const qint64 size = std::min(kBlock, originalLength_ - start);
+  if (size <= 0) return nullptr;
+  std::string bytes(size_t(size), '\0');
+  for (qint64 done = 0; done < size;) {
+    const ssize_t n = ::pread(fd_, bytes.data() + done, size_t(size - done), start + done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // The file shrank or failed under us: hand TagLib zeros and remember the failure
-      // so the save is refused.
-      readFailed_ = true;
-      std::fill(out, out + length, '\0');
-      return;
+    if (n <= 0) return nullptr;
+    done += n;
+  }
+  if (blocks_.size() < kBlocks) {
+    blocks_.emplace_back(index, std::move(bytes));
+    return &blocks_.back().second;
+  }
+  auto &slot = blocks_[nextBlock_];
+  nextBlock_ = (nextBlock_ + 1) % kBlocks;
+  slot = {index, std::move(bytes)};
+  return &slot.second;
+}
+
+void QMKEditStream::readOriginal(qint64 offset, char *out, qint64 length) {
+  // The file shrank or failed under us: hand TagLib zeros and remember the failure so the
+  // save is refused.
+  auto failed = [&] {
+    readFailed_ = true;
+    std::fill(out, out + length, '\0');
+  };
+  if (length > 2 * kBlock) {  // large reads (pictures, audio) go straight to the file
+    while (length > 0) {
+      const ssize_t n = ::pread(fd_, out, size_t(length), offset);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return failed();
+      out += n;
+      offset += n;
+      length -= n;
     }
+    return;
+  }
+  while (length > 0) {
+    const std::string *block = originalBlock(offset / kBlock);
+    const qint64 in = offset % kBlock;
+    const qint64 n = block ? std::min(length, qint64(block->size()) - in) : 0;
+    if (n <= 0) return failed();
+    std::copy_n(block->data() + in, n, out);
     out += n;
     offset += n;
     length -= n;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A TagLib stream over a file that never writes to it. Reads see the file as TagLib has
@@ -55,6 +56,7 @@ class QMKEditStream : public TagLib::IOStream {
   QMKEditStream() = default;
   void replaceRange(qint64 start, qint64 length, const std::string &data);
   void readOriginal(qint64 offset, char *out, qint64 length);
+  const std::string *originalBlock(qint64 index);
 
   int fd_ = -1;
   std::string path_;
@@ -63,4 +65,8 @@ class QMKEditStream : public TagLib::IOStream {
   qint64 pos_ = 0;
   bool readFailed_ = false;
   std::vector<Piece> pieces_;
+  // Recently read blocks of the original: TagLib parses a file in many small reads, and a
+  // save parses it several times.
+  std::vector<std::pair<qint64, std::string>> blocks_;
+  size_t nextBlock_ = 0;
 };

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tagmodel/QMKAudioFile.h"
 #include "tagmodel/QMKAudioPayload.h"
 #include "tagmodel/QMKEditStream.h"
 #include "tagmodel/QMKTagSummary.h"
@@ -158,13 +159,16 @@ struct Change {
 // Adds the runs where the new bytes at offset at differ from the old ones; runs closer than
 // a few bytes are joined.
 void addChanges(std::vector<Change> *changes, qint64 at, const std::string &old, const char *now) {
-  constexpr size_t kJoin = 16;
+  constexpr size_t kJoin = 16, kStride = 256;
   const size_t n = old.size();
   for (size_t i = 0; i < n;) {
-    if (old[i] == now[i]) {
-      ++i;
+    // Equal stretches (most of a rewritten tag) are skipped a stride at a time.
+    const size_t stride = std::min(kStride, n - i);
+    if (std::memcmp(old.data() + i, now + i, stride) == 0) {
+      i += stride;
       continue;
     }
+    while (old[i] == now[i]) ++i;
     size_t end = i + 1, same = 0;
     for (size_t j = end; j < n && same < kJoin; ++j) {
       if (old[j] == now[j]) {
@@ -244,7 +248,6 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   if (located != QMKAudioPayload::Result::Ok)
     return fail(Damaged,
                 QStringLiteral("its audio data could not be found; it was left unchanged."));
-  const QMKTagSummary original = QMKTagSummary::read(&edits, fileType, false);
 
   QMKError writerError;
   edits.seek(0);  // TagLib parses some containers from wherever the stream stands
@@ -275,11 +278,10 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   // What TagLib meant to write, read back from the edits before anything touches the disk.
   // In place, the disk is checked byte for byte against the edits instead, so only the
   // length is needed.
-  Expected want{QMKTagSummary::read(&edits, fileType, !inPlace), {}, fileType};
+  Expected want{{}, {}, fileType};
   {
     QList<QMKAudioPayload::Range> after;
-    const bool located =
-        QMKAudioPayload::locate(&edits, fileType, &after) == QMKAudioPayload::Result::Ok;
+    bool sound = QMKAudioPayload::locate(&edits, fileType, &after) == QMKAudioPayload::Result::Ok;
     // Unmoved ranges that no new byte touches hold the same audio without reading it again.
     const bool samePlace =
         inPlace && after.size() == payload.size() &&
@@ -287,8 +289,16 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
           return a.offset == b.offset && a.length == b.length;
         });
     if (!samePlace) want.payload = QMKAudioPayload::fingerprint(edits.pristine().get(), payload);
-    if (!want.summary.valid || want.summary.lengthMs != original.lengthMs || !located ||
-        (!samePlace && QMKAudioPayload::fingerprint(&edits, after) != want.payload))
+    // MPEG and Monkey's Audio files take their length from the audio frames and the bytes
+    // around them alone: with those where they were, it cannot have changed.
+    const bool lengthKept =
+        samePlace && (fileType == QMKAudioFile::MPEG || fileType == QMKAudioFile::APE);
+    if (!lengthKept) {
+      want.summary = QMKTagSummary::read(&edits, fileType, !inPlace);
+      const int before = QMKTagSummary::read(edits.pristine().get(), fileType, false).lengthMs;
+      sound = sound && want.summary.valid && want.summary.lengthMs == before;
+    }
+    if (!sound || (!samePlace && QMKAudioPayload::fingerprint(&edits, after) != want.payload))
       return fail(
           VerifyFailed,
           QStringLiteral(
