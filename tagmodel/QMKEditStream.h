@@ -48,6 +48,8 @@ class QMKEditStream : public TagLib::IOStream {
   // True when a read of the original file failed (the file changed or vanished under us).
   bool readFailed() const { return readFailed_; }
   int originalFd() const { return fd_; }
+  // Hands the original's descriptor to the caller, who closes it.
+  int takeOriginalFd() { return std::exchange(fd_, -1); }
   // A stream over the original file as it was opened, without the edits (the same file even
   // when another one has taken its name since).
   std::unique_ptr<QMKEditStream> pristine() const;

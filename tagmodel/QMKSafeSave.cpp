@@ -13,11 +13,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "tagmodel/QMKAudioFile.h"
 #include "tagmodel/QMKAudioPayload.h"
 #include "tagmodel/QMKEditStream.h"
+#include "tagmodel/QMKSiblingFile.h"
 #include "tagmodel/QMKTagSummary.h"
 
 namespace {
@@ -95,27 +98,60 @@ bool writeAll(int fd, const char *data, size_t length, off_t offset, int *err) {
   return true;
 }
 
-// Writes the edited file into dst, taking original bytes from srcFd.
-bool writeWhole(const QMKEditStream &edits, int srcFd, int dst, int *err) {
-  std::vector<char> buffer(1 << 20);
-  off_t out = 0;
-  for (const QMKEditStream::Piece &p : edits.pieces()) {
-    if (p.sourceOffset < 0) {
-      if (!writeAll(dst, p.bytes->data() + p.bytesOffset, size_t(p.length), out, err)) return false;
-      out += p.length;
-      continue;
+// Copies length bytes of src at from to dst at to, in the kernel where it can.
+bool copyRange(int src, off_t from, int dst, off_t to, qint64 length, int *err) {
+  // The test budget counts every byte, so it needs the plain path.
+  while (length > 0 && gWriteBudget.load() < 0) {
+    loff_t in = from, out = to;
+    const ssize_t n = ::copy_file_range(src, &in, dst, &out, size_t(length), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+      break;  // not between these files: copy through memory
+    if (n <= 0) {
+      *err = n < 0 ? errno : EIO;  // 0 means the source ended early
+      return false;
     }
+    from += n;
+    to += n;
+    length -= n;
+  }
+  static thread_local std::vector<char> buffer(1 << 20);
+  while (length > 0) {
+    const size_t want = size_t(std::min<qint64>(qint64(buffer.size()), length));
+    const ssize_t n = ::pread(src, buffer.data(), want, from);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *err = n < 0 ? errno : EIO;
+      return false;
+    }
+    if (!writeAll(dst, buffer.data(), size_t(n), to, err)) return false;
+    from += n;
+    to += n;
+    length -= n;
+  }
+  return true;
+}
+
+// Writes the edited file into dst, taking original bytes from srcFd. With sync set, the
+// disk starts writing each stretch while the next is copied, so the final sync waits for
+// little more than the last one.
+bool writeWhole(const QMKEditStream &edits, int srcFd, int dst, int *err, bool sync = false) {
+  constexpr qint64 kStretch = 8 << 20;
+  off_t out = 0, kicked = 0;
+  for (const QMKEditStream::Piece &p : edits.pieces()) {
     for (qint64 done = 0; done < p.length;) {
-      const size_t want = size_t(std::min<qint64>(qint64(buffer.size()), p.length - done));
-      const ssize_t n = ::pread(srcFd, buffer.data(), want, p.sourceOffset + done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        *err = n < 0 ? errno : EIO;
-        return false;
-      }
-      if (!writeAll(dst, buffer.data(), size_t(n), out, err)) return false;
+      const qint64 n = std::min(kStretch, p.length - done);
+      const bool ok =
+          p.sourceOffset < 0
+              ? writeAll(dst, p.bytes->data() + p.bytesOffset + done, size_t(n), out, err)
+              : copyRange(srcFd, p.sourceOffset + done, dst, out, n, err);
+      if (!ok) return false;
       out += n;
       done += n;
+      if (sync && out - kicked >= kStretch) {
+        ::sync_file_range(dst, kicked, out - kicked, SYNC_FILE_RANGE_WRITE);
+        kicked = out;
+      }
     }
   }
   if (::ftruncate(dst, out) != 0) {
@@ -135,6 +171,22 @@ void syncFolder(const QString &folder) {
   const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// The replaced file's blocks are freed when its last descriptor closes, which takes a
+// while for a big file: that is left to a thread of its own.
+void releaseReplaced(int fd, off_t size) {
+  constexpr off_t kBig = 16 << 20;
+  if (fd < 0) return;
+  if (size < kBig) {
+    ::close(fd);
+    return;
+  }
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (const std::system_error &) {
     ::close(fd);
   }
 }
@@ -339,10 +391,6 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
     bool ok = true;
     for (const Change &c : changes)
       if (ok) ok = writeAll(fd, c.after.data(), c.after.size(), c.at, &err);
-    if (ok && ::fsync(fd) != 0) {
-      err = errno;
-      ok = false;
-    }
     // Every other byte is the original's, where it was: the file holds what TagLib wrote
     // when the written bytes read back as written.
     std::string got;
@@ -357,7 +405,6 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
       gWriteBudget.store(-1);
       for (const Change &c : changes)
         writeAll(fd, c.before.data(), c.before.size(), c.at, &ignored);
-      ::fsync(fd);
     }
     ::close(fd);
     if (!ok && err)
@@ -372,47 +419,33 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   if (space >= 0 && space < newLength + (64 << 10))
     return fail(NoSpace, QStringLiteral("there is not enough free space on the disk."));
 
-  QByteArray tmpl = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(real).fileName() +
-                                      QStringLiteral(".qmk-XXXXXX"));
-  int tmp = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  bool keepsOwner = true;
-  if (tmp >= 0) {
-    ::fchmod(tmp, st.st_mode & 07777);
-    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-        ::fchown(tmp, st.st_uid, st.st_gid) != 0)
-      keepsOwner = false;
-  }
-  if (tmp >= 0 && keepsOwner) {
+  QMKSiblingFile sibling(real, st);
+  if (sibling.ok()) {
     stage("writing");
     int err = 0;
-    bool ok = writeWhole(edits, edits.originalFd(), tmp, &err);
+    bool ok = writeWhole(edits, edits.originalFd(), sibling.fd(), &err, true);
     stage("copied");
-    if (ok && ::fsync(tmp) != 0) {
+    if (ok && ::fsync(sibling.fd()) != 0) {
       err = errno;
       ok = false;
     }
-    ::close(tmp);
     stage("synced");
-    if (ok) ok = verifyOnDisk(tmpl.toStdString(), want, &why);
+    if (ok) ok = verifyOnDisk(sibling.readablePath().toStdString(), want, &why);
     Identity now;
     const bool same = identify(realPath, &now) && now == before;
     stage("renaming");
-    if (ok && same && ::rename(tmpl.constData(), realPath.c_str()) == 0) {
+    if (ok && same && sibling.replaceTarget()) {
       syncFolder(folder);
+      releaseReplaced(edits.takeOriginalFd(), st.st_size);
       stage("done");
       return true;
     }
-    ::unlink(tmpl.constData());
     if (err) return fail(err == ENOSPC ? NoSpace : WriteFailed, errnoText(err) + QLatin1Char('.'));
     if (!same)
       return fail(ChangedMeanwhile,
                   QStringLiteral("it was changed by another program while saving."));
     if (!ok) return fail(VerifyFailed, why + QStringLiteral("; the file was left unchanged."));
     return fail(WriteFailed, errnoText(errno) + QLatin1Char('.'));
-  }
-  if (tmp >= 0) {
-    ::close(tmp);
-    ::unlink(tmpl.constData());
   }
 
   // No file can be made beside the original: rewrite it in place, from a backup that

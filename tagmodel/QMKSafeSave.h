@@ -18,8 +18,10 @@ class IOStream;
 // - When the audio must move (the new tags do not fit the room the old ones had), the
 //   whole new file is written next to the original, synced, checked and renamed over it.
 // - When the tags fit, only the changed tag bytes are written over the original, and
-//   only when none of them falls in the audio; they are synced and read back, and put
-//   back as they were when they do not read back as written.
+//   only when none of them falls in the audio; they are read back, and put back as they
+//   were when they do not read back as written. They are not synced: the audio is never
+//   at risk there, a killed process loses nothing the kernel already holds, and a sync
+//   costs many times the save itself.
 // - Where no file can be created beside the original (a read-only folder, an owner that
 //   cannot be kept), the file is rewritten in place from a backup copy that restores it
 //   if anything goes wrong.
