@@ -27,10 +27,17 @@
 #include <vector>
 
 #include "BenchCorpus.h"
+#include "BenchTiming.h"
 #include "tagmodel/QMKAudioFileMgr.h"
 #include "tagmodel/QMKSafeSave.h"
 
 namespace {
+
+using bench::best;
+using bench::median;
+using bench::printRounds;
+using bench::syncFile;
+using bench::timeMs;
 
 volatile quint64 gSink = 0;
 
@@ -128,36 +135,6 @@ bool bareSave(const QString &format, const QByteArray &name, const TagLib::Strin
   TagLib::Ogg::Vorbis::File file(name.constData());
   file.tag()->setTitle(title);
   return file.save();
-}
-
-bool syncFile(const QByteArray &name) {
-  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
-double timeMs(const std::function<void()> &loop) {
-  QElapsedTimer timer;
-  timer.start();
-  loop();
-  return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double best(const QList<double> &v) {
-  return *std::min_element(v.begin(), v.end());
-}
-
-double median(QList<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-void printRounds(const char *label, const QList<double> &v) {
-  std::printf("    %-18s", label);
-  for (double ms : v) std::printf(" %8.0f", ms);
-  std::printf("\n");
 }
 
 }  // namespace

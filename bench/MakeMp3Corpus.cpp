@@ -20,17 +20,9 @@
 #include <QRandomGenerator>
 #include <cstdio>
 
-namespace {
+#include "BenchCorpus.h"
 
-QByteArray jpeg(const QImage &image, int quality) {
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(quality);
-  writer.write(image);
-  return out;
-}
+namespace {
 
 // A photo-like picture (gradient plus grain) whose JPEG is close to the wanted size.
 QByteArray makeCover(qsizetype wanted) {
@@ -45,7 +37,7 @@ QByteArray makeCover(qsizetype wanted) {
     }
   QByteArray best;
   for (int quality = 5; quality <= 100; ++quality) {
-    best = jpeg(image, quality);
+    best = bench::jpeg(image, quality);
     if (best.size() >= wanted) break;
   }
   return best;

@@ -23,35 +23,21 @@
 #include <vector>
 
 #include "BenchCorpus.h"
+#include "BenchTiming.h"
 #include "tagmodel/QMKAudioFileMgr.h"
 #include "tagmodel/QMKSafeSave.h"
 
 namespace {
+
+using bench::best;
+using bench::syncFile;
+using bench::timeMs;
 
 struct Side {
   QStringList paths;
   QList<QByteArray> names;
   std::vector<QMKAudioFilePtr> objects;
 };
-
-bool syncFile(const QByteArray &name) {
-  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
-double timeMs(const std::function<void()> &loop) {
-  QElapsedTimer timer;
-  timer.start();
-  loop();
-  return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double best(const QList<double> &v) {
-  return *std::min_element(v.begin(), v.end());
-}
 
 int gFailures = 0;
 
