@@ -155,8 +155,9 @@ TEST_F(SafeSave, AFullDiskLeavesTheOriginalByteIdentical) {
   } cases[] = {{"copy", 40000}, {"in place", 0}};
   for (const Case &c : cases) {
     const QString path = qmktest::copyFixture("mp3/id3v24.mp3", dir);
-    if (c.picture == 0)  // make room first so the next save fits
+    if (c.picture == 0) {  // make room first so the next save fits
       ASSERT_TRUE(QMKSafeSave::save(path, QMKAudioFile::MPEG, titleWriter("Room", 2000), nullptr));
+    }
     const QByteArray before = bytesOf(path);
     for (qint64 budget : {0, 100}) {
       QMKSafeSave::setWriteBudgetForTesting(budget);
