@@ -3,11 +3,8 @@
 #include <taglib/aifffile.h>
 #include <taglib/id3v2tag.h>
 
-#include <taglib/tbytevectorlist.h>
-
 #include "tagmodel/QMKFormatSupport.h"
-#include "tagmodel/QMKSafeSave.h"
-#include "tagmodel/QMKSaveError.h"
+#include "tagmodel/QMKID3v2ContainerSave.h"
 #include "tagmodel/QMKTagMap.h"
 #include "tagmodel/QMKTagPictureSource.h"
 
@@ -31,39 +28,16 @@ void QMKAIFFAudioFile::dumpMediaAttribInfo(QMKError *) {
 
 bool QMKAIFFAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   if (!QMKAudioFile::saveNew(targetPath, error)) return false;
-  // Anything but an AIFF file has no ID3v2 tag of ours to give.
-  if (!fileIsSupported(targetPath, &TagLib::RIFF::AIFF::File::isSupported)) {
-    reportSaveFailure(*this, error, QMKSaveError::NoID3v2TagDomain, QMKSaveError::NoID3v2TagCode,
-                      QMKSaveError::NoID3v2TagDomain);
-    return false;
-  }
-  if (!prefetchPictures(*this, error)) return false;
+  using File = TagLib::RIFF::AIFF::File;
+  if (!QMKID3v2ContainerSave::prepare(*this, targetPath, &File::isSupported, error)) return false;
 
-  const bool cleared = tagsCleared_;
   TagLib::ByteVectorList apic;
-  const auto writer = [&](TagLib::IOStream *stream, QMKError *writerError) {
-    TagLib::RIFF::AIFF::File file(stream, false);
-    TagLib::ID3v2::Tag *tag = file.isValid() ? file.tag() : nullptr;
-    if (!tag) {
-      QMKError::fill(writerError, QMKSaveError::NoID3v2TagDomain, QMKSaveError::NoID3v2TagCode,
-                     QMKSaveError::NoID3v2TagDomain);
-      return false;
-    }
-    if (cleared) removeAllFrames(tag);
-    saveID3V2Info(tag);
-    // ID3v2.4 whatever the version setting says.
-    const bool written = file.save(TagLib::ID3v2::v4);
-    apic = apicData(tag);
-    return written;
-  };
-  const bool saved = QMKSafeSave::save(targetPath, AIFF, rewound(writer), error);
-  if (!saved) {
-    setStatus(SaveFailed);
-    return false;
-  }
-  tagsCleared_ = false;
-  if (isSameFile(targetPath, filePath_))
+  const auto writer = QMKID3v2ContainerSave::writer<File>(
+      *this, tagsCleared_, &apic, [](File &file) { return file.tag(); },
+      // ID3v2.4 whatever the version setting says.
+      [](File &file) { return file.save(TagLib::ID3v2::v4); });
+  return saveThroughSafeSave(targetPath, AIFF, writer, error, [&] {
     rebindWrittenID3Pictures(dicReadInfo().artworkList(QMKField::AlbumImg), apic, filePath_,
                              QMKTagPictureSource::AIFF);
-  return true;
+  });
 }

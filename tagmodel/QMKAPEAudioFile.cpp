@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tagmodel/QMKFormatSupport.h"
-#include "tagmodel/QMKSafeSave.h"
 #include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagMap.h"
 #include "tagmodel/QMKTagPictureSource.h"
@@ -74,21 +73,14 @@ bool QMKAPEAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     file.strip(TagLib::APE::File::ID3v1);  // always: the APE tag holds every value
     return file.save();
   };
-  const bool saved = QMKSafeSave::save(targetPath, APE, rewound(writer), error);
-  if (!saved) {
-    setStatus(SaveFailed);
-    return false;
-  }
-  tagsCleared_ = false;
-
-  // The stored cover is now the JPEG copy; point the first picture at it.
-  if (!first.isEmpty() && !jpegs.first().isEmpty() && isSameFile(targetPath, filePath_)) {
+  return saveThroughSafeSave(targetPath, APE, writer, error, [&] {
+    // The stored cover is now the JPEG copy; point the first picture at it.
+    if (first.isEmpty() || jpegs.first().isEmpty()) return;
     QMKTagPictureSource::Scope pictures(filePath_, QMKTagPictureSource::MonkeysAudio);
     const QByteArray &jpeg = jpegs.first();
     const Artwork cover = QMKTagPictureSource::apeCover(
         TagLib::ByteVector(jpeg.constData(), static_cast<unsigned int>(jpeg.size())), kCoverKey);
     QMKArtworkList *images = dicReadInfo().artworkList(QMKField::AlbumImg);
     if (!cover.isNull() && images && !images->isEmpty()) (*images)[0] = cover;
-  }
-  return true;
+  });
 }

@@ -13,6 +13,8 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "tagmodel/QMKAudioFileMgr.h"
+#include "tagmodel/QMKFormatSupport.h"
+#include "tagmodel/QMKSafeSave.h"
 
 QMKAudioFile::QMKAudioFile() : dicReadInfo_(std::make_shared<QMKFieldDictionary>()) {
   initProperties();
@@ -57,6 +59,19 @@ std::shared_ptr<QMKAudioFile> QMKAudioFile::copyInto(std::shared_ptr<QMKAudioFil
   target->strMineType_ = strMineType_;
   target->setStatus(status());
   return target;
+}
+
+bool QMKAudioFile::saveThroughSafeSave(
+    const QString &targetPath, int fileType,
+    const std::function<bool(TagLib::IOStream *, QMKError *)> &writer, QMKError *error,
+    const std::function<void()> &rebindPictures) {
+  if (!QMKSafeSave::save(targetPath, fileType, writer, error)) {
+    setStatus(SaveFailed);
+    return false;
+  }
+  tagsCleared_ = false;
+  if (rebindPictures && QMKFormatSupport::isSameFile(targetPath, filePath_)) rebindPictures();
+  return true;
 }
 
 void QMKAudioFile::initProperties() {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "platform/QMKError.h"
@@ -11,6 +12,7 @@
 
 namespace TagLib {
 class File;
+class IOStream;
 namespace ID3v1 {
 class Tag;
 }
@@ -239,6 +241,14 @@ protected:
   struct CopyTag {};
   explicit QMKAudioFile(CopyTag);
   std::shared_ptr<QMKAudioFile> copyInto(std::shared_ptr<QMKAudioFile> target) const;
+
+  // The end of every format's save: writer edits the file at targetPath (fileType) through
+  // QMKSafeSave. A failure sets the save-failed status. Success forgets tagsCleared and,
+  // when targetPath is this object's own file, runs rebindPictures so that pictures read
+  // from the file point at the copies just written.
+  bool saveThroughSafeSave(const QString &targetPath, int fileType,
+                           const std::function<bool(TagLib::IOStream *, QMKError *)> &writer,
+                           QMKError *error, const std::function<void()> &rebindPictures = {});
 
   std::shared_ptr<QMKFieldDictionary> dicReadInfo_;
   QMKCustomTags dicCustomTags_;

@@ -11,8 +11,6 @@
 #include <QFileInfo>
 
 #include "tagmodel/QMKFormatSupport.h"
-#include "tagmodel/QMKMp3TagSettings.h"
-#include "tagmodel/QMKSafeSave.h"
 #include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagMap.h"
 #include "tagmodel/QMKTagPictureSource.h"
@@ -21,16 +19,26 @@ using namespace QMKFormatSupport;
 
 namespace {
 
-QByteArray fetchPicture(const QString &path, int index) {
-  TagLib::FLAC::File file(nativePath(path).constData(), false);
-  if (!file.isValid()) return {};
-  const TagLib::List<TagLib::FLAC::Picture *> pictures = file.pictureList();
-  if (index < 0 || index >= int(pictures.size())) return {};
-  return toBytes(pictures[index]->data());
+// An APE tag at the end of the stream (before an ID3v1 tag, if any), where MPEG tools look.
+bool endsWithAPETag(TagLib::IOStream *stream) {
+  const long long length = stream->length();
+  long long end = length;
+  if (length >= 128) {
+    stream->seek(length - 128);
+    if (stream->readBlock(3) == "TAG") end -= 128;
+  }
+  bool found = false;
+  if (end >= 32) {
+    stream->seek(end - 32);
+    found = stream->readBlock(8) == "APETAGEX";
+  }
+  stream->seek(0);
+  return found;
 }
 
-Artwork pictureArtwork(const QByteArray &bytes, const QString &path, int index) {
-  return lazyArtwork(bytes, [path, index] { return fetchPicture(path, index); });
+QString notFlacMessage(const QString &path) {
+  return QStringLiteral("\u201C%1\u201D could not be opened as a FLAC file.")
+      .arg(QFileInfo(path).fileName());
 }
 
 }  // namespace
@@ -42,11 +50,12 @@ std::shared_ptr<QMKAudioFile> QMKFlacAudioFile::copy() const {
 QMKArtworkList QMKFlacAudioFile::getPicturesFromFlacFile(TagLib::FLAC::File *file) const {
   QMKArtworkList images;
   if (!file) return images;
-  const QString path = QFile::decodeName(file->name());
+  // The bytes stay in the file; only format, size and position are kept.
+  QMKTagPictureSource::Scope scope(QFile::decodeName(file->name()), QMKTagPictureSource::FLAC);
   const TagLib::List<TagLib::FLAC::Picture *> pictures = file->pictureList();
   int index = 0;
   for (const TagLib::FLAC::Picture *picture : pictures) {
-    const Artwork art = pictureArtwork(toBytes(picture->data()), path, index++);
+    const Artwork art = QMKTagPictureSource::flacPicture(picture->data(), index++);
     if (!art.isNull()) images.append(art);
   }
   return images;
@@ -55,8 +64,8 @@ QMKArtworkList QMKFlacAudioFile::getPicturesFromFlacFile(TagLib::FLAC::File *fil
 void QMKFlacAudioFile::savePicturesToFlacFile(TagLib::FLAC::File *file,
                                               const QList<Picture> &pictures) {
   if (!file) return;
+  // No save in between: the blocks are rendered once, when the file is saved.
   file->removePictures();
-  if (!file->save()) logLine("flac file save remove all failed...");
   for (const Picture &p : pictures) {
     auto *block = new TagLib::FLAC::Picture;
     block->setMimeType("image/jpeg");
@@ -96,7 +105,7 @@ void QMKFlacAudioFile::dumpMediaAttribInfo(QMKError *) {
 bool QMKFlacAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   if (!QMKAudioFile::saveNew(targetPath, error)) return false;
 
-  // Pictures read from this file fetch their bytes from it; both passes below rewrite it.
+  // Pictures read from this file fetch their bytes from it, and the save rewrites it.
   const QMKArtworkList *listed = dicReadInfo().artworkList(QMKField::AlbumImg);
   const bool hasList = listed != nullptr;
   const QMKArtworkList images = hasList ? *listed : QMKArtworkList();
@@ -108,58 +117,46 @@ bool QMKFlacAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   QList<Picture> pictures;
   for (int i = 0; i < images.size(); ++i) pictures.append({jpegs.at(i), images.at(i).size()});
 
-  {
-    // The ID3v2 pass would write into any file; refuse one that is not a FLAC stream.
-    TagLib::FLAC::File probe(nativePath(targetPath).constData(), false);
-    if (!probe.isValid()) {
-      reportSaveFailure(*this, error, QMKSaveError::Domain, QMKSaveError::OpenFailedCode,
-                        QStringLiteral("\u201C%1\u201D could not be opened as a FLAC file.")
-                            .arg(QFileInfo(targetPath).fileName()));
-      return false;
-    }
+  // The ID3v2 tag would go in front of any file; refuse one that is not a FLAC stream.
+  if (!fileIsSupported(targetPath, &TagLib::FLAC::File::isSupported)) {
+    reportSaveFailure(*this, error, QMKSaveError::Domain, QMKSaveError::OpenFailedCode,
+                      notFlacMessage(targetPath));
+    return false;
   }
 
   const bool cleared = tagsCleared_;
-  const bool stripV1 = QMKMp3TagSettings::sharedSettings().stripID3V1InFlacFile();
-  const auto writer = [&](TagLib::IOStream *stream, QMKError *) {
+  const auto writer = [&](TagLib::IOStream *stream, QMKError *writerError) {
     auto *frames = TagLib::ID3v2::FrameFactory::instance();
-    bool written = true;
-    {
-      // Both tags carry the same fields.
+    // Other tags the MPEG view of the file sees go, as the ID3v2 tag replaces them.
+    if (endsWithAPETag(stream)) {
       TagLib::MPEG::File mpeg(stream, frames, false);
-      if (TagLib::ID3v2::Tag *id3 = mpeg.ID3v2Tag(true)) {
-        if (cleared) removeAllFrames(id3);
-        saveID3V2Info(id3);
-        written =
-            mpeg.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4);
-      }
+      if (!mpeg.strip(TagLib::MPEG::File::APE)) return false;
+      stream->seek(0);
     }
-    stream->seek(0);
     TagLib::FLAC::File flac(stream, frames, false);
-    if (!flac.isValid()) return false;
+    if (!flac.isValid()) {
+      QMKError::fill(writerError, QMKSaveError::Domain, QMKSaveError::OpenFailedCode,
+                     notFlacMessage(targetPath));
+      return false;
+    }
+    // One pass writes both tags with the same fields; the ID3v2 tag is rendered as v2.4
+    // and left out when empty.
+    TagLib::ID3v2::Tag *id3 = flac.ID3v2Tag(true);
+    if (cleared) removeAllFrames(id3);
+    saveID3V2Info(id3);
     TagLib::Ogg::XiphComment *comment = flac.xiphComment(true);
     if (cleared) comment->removeAllFields();
     saveXiphComments(comment);
     savePicturesToFlacFile(&flac, pictures);
-    if (stripV1 && flac.hasID3v1Tag()) flac.strip(TagLib::FLAC::File::ID3v1);
-    return flac.save() && written;
+    // The ID3v2 tag carries every value an ID3v1 tag could, so it goes whatever
+    // stripID3V1InFlacFile says.
+    flac.strip(TagLib::FLAC::File::ID3v1);
+    return flac.save();
   };
-  const bool saved = QMKSafeSave::save(targetPath, FLAC, rewound(writer), error);
-  if (!saved) {
-    setStatus(SaveFailed);
-    return false;
-  }
-  tagsCleared_ = false;
-
-  // The picture blocks on disk are now the JPEG copies; point the pictures at them.
-  if (hasList && isSameFile(targetPath, filePath_)) {
-    QMKArtworkList rebound;
-    for (int i = 0; i < images.size(); ++i) {
-      const Artwork art =
-          jpegs.at(i).isEmpty() ? Artwork() : pictureArtwork(jpegs.at(i), filePath_, i);
-      rebound.append(art.isNull() ? images.at(i) : art);
-    }
-    setAlbumImg(rebound);
-  }
-  return true;
+  return saveThroughSafeSave(targetPath, FLAC, writer, error, [&] {
+    // The picture blocks on disk are now the JPEG copies.
+    if (hasList)
+      setAlbumImg(
+          rebindStoredPictures(images, jpegs, filePath_, &QMKTagPictureSource::writtenFlacPicture));
+  });
 }

@@ -11,13 +11,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHashFunctions>
 #include <climits>
 #include <cstdio>
 #include <vector>
 
 #include "tagmodel/QMKAudioFile.h"
 #include "tagmodel/QMKSaveError.h"
+#include "tagmodel/QMKTagLibString.h"
 #include "tagmodel/QMKTagPictureSource.h"
 
 namespace QMKFormatSupport {
@@ -27,7 +27,7 @@ QByteArray nativePath(const QString &path) {
 }
 
 QString fromTag(const TagLib::String &text) {
-  return QString::fromStdString(text.to8Bit(true));
+  return QMKTagLib::toQString(text);
 }
 
 TagLib::String toTagUtf8(const QString &text) {
@@ -39,6 +39,7 @@ TagLib::String toTagLatin1(const QString &name) {
 }
 
 QString joined(const TagLib::StringList &values) {
+  if (values.size() == 1) return fromTag(values.front());
   QStringList parts;
   for (const TagLib::String &v : values) parts.append(fromTag(v));
   return parts.join(QLatin1Char(' '));
@@ -89,21 +90,6 @@ bool boolValue(const QString &text) {
       c == QLatin1Char('t'))
     return true;
   return c >= QLatin1Char('1') && c <= QLatin1Char('9');
-}
-
-Artwork lazyArtwork(const QByteArray &bytes, std::function<QByteArray()> fetch) {
-  const Artwork probe = Artwork::fromData(bytes);
-  if (probe.isNull() || !fetch) return {};
-  // Enough to tell the same picture again without keeping it.
-  const qsizetype length = bytes.size();
-  const size_t digest = qHash(bytes);
-  return Artwork::fromSource(probe.format(), probe.size(),
-                             [length, digest, fetch = std::move(fetch)]() {
-                               const QByteArray data = fetch();
-                               if (data.size() != length || qHash(data) != digest)
-                                 return QByteArray();
-                               return data;
-                             });
 }
 
 bool encodePicturesAsJpeg(const QList<Artwork> &pictures, QList<QByteArray> *out, QMKError *error) {
@@ -165,6 +151,18 @@ void rebindWrittenID3Pictures(QMKArtworkList *images, const TagLib::ByteVectorLi
   }
 }
 
+QMKArtworkList rebindStoredPictures(const QMKArtworkList &images, const QList<QByteArray> &jpegs,
+                                    const QString &path,
+                                    Artwork (*written)(const QString &, const QByteArray &, int)) {
+  QMKArtworkList rebound;
+  for (int i = 0; i < images.size(); ++i) {
+    const QByteArray jpeg = jpegs.value(i);
+    const Artwork art = jpeg.isEmpty() ? Artwork() : written(path, jpeg, i);
+    rebound.append(art.isNull() ? images.at(i) : art);
+  }
+  return rebound;
+}
+
 bool isSameFile(const QString &a, const QString &b) {
   const QString ca = QFileInfo(a).canonicalFilePath();
   const QString cb = QFileInfo(b).canonicalFilePath();
@@ -177,16 +175,6 @@ void reportSaveFailure(QMKAudioFile &file, QMKError *error, const QString &domai
                        const QString &message) {
   QMKError::fill(error, domain, code, message);
   file.setStatus(QMKAudioFile::SaveFailed);
-}
-
-std::function<bool(TagLib::IOStream *, QMKError *)> rewound(
-    std::function<bool(TagLib::IOStream *, QMKError *)> writer) {
-  return [writer = std::move(writer)](TagLib::IOStream *stream, QMKError *error) {
-    stream->seek(0);
-    const bool ok = writer(stream, error);
-    stream->seek(0);
-    return ok;
-  };
 }
 
 void logLine(const char *text) {

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <functional>
 
 #include "compnents/Shared/Artwork.h"
 #include "platform/QMKError.h"
@@ -42,11 +41,6 @@ int intValue(const QString &text);
 // Y, y, T, t or a digit 1 to 9.
 bool boolValue(const QString &text);
 
-// A picture that keeps only its format and nominal size; its bytes are fetched again
-// through fetch() when needed. Null when bytes are not a readable image. Fetched bytes
-// that are not the same picture any more (the file was rewritten since) are refused.
-Artwork lazyArtwork(const QByteArray &bytes, std::function<QByteArray()> fetch);
-
 // Each picture encoded as JPEG (unchanged JPEG originals pass through). Must run before a
 // file is rewritten, as pictures read from that file fetch their bytes from it. False
 // with an error when a picture read from disk can no longer be fetched: writing it empty
@@ -74,18 +68,19 @@ TagLib::ByteVectorList apicData(const TagLib::ID3v2::Tag *tag);
 void rebindWrittenID3Pictures(QMKArtworkList *images, const TagLib::ByteVectorList &apic,
                               const QString &path, int container);
 
+// After an in-place save that stored images[i] as jpegs[i] (an empty one: not stored), the
+// images with each stored one replaced by written(path, jpegs[i], i), the picture that
+// fetches it from there.
+QMKArtworkList rebindStoredPictures(const QMKArtworkList &images, const QList<QByteArray> &jpegs,
+                                    const QString &path,
+                                    Artwork (*written)(const QString &, const QByteArray &, int));
+
 // Whether two paths name the same file on disk.
 bool isSameFile(const QString &a, const QString &b);
 
 // Marks a failed write: fills the error, sets the save-failed status.
 void reportSaveFailure(QMKAudioFile &file, QMKError *error, const QString &domain, int code,
                        const QString &message);
-
-// A writer for QMKSafeSave that sees the stream at its start and leaves it there: the
-// RIFF classes parse from wherever the stream stands, and the save path reads the edited
-// stream again right after the writer.
-std::function<bool(TagLib::IOStream *, QMKError *)> rewound(
-    std::function<bool(TagLib::IOStream *, QMKError *)> writer);
 
 // A line of diagnostics on standard output.
 void logLine(const char *text);

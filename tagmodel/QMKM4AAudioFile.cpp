@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "tagmodel/QMKFormatSupport.h"
-#include "tagmodel/QMKSafeSave.h"
 #include "tagmodel/QMKTagMap.h"
+#include "tagmodel/QMKTagPictureSource.h"
 
 using namespace QMKFormatSupport;
 
 namespace {
 
-const QString kCovr = QStringLiteral("covr");
 const QString kRating = QStringLiteral("Rating");
 const QString kBPM = QStringLiteral("BPM");
 const QString kCompilation = QStringLiteral("PartOfCompilation");
@@ -36,17 +35,45 @@ bool isInteger(const QString &key) {
   return key == kRating || key == kBPM;
 }
 
-// Bytes of the index-th cover of the file at path, read again from disk.
-QByteArray fetchCover(const QString &path, int index) {
-  TagLib::MP4::File file(nativePath(path).constData(), false);
-  if (!file.isValid() || !file.tag()) return {};
-  const TagLib::MP4::CoverArtList covers = file.tag()->item("covr").toCoverArtList();
-  if (index < 0 || index >= int(covers.size())) return {};
-  return toBytes(covers[index].data());
+enum class ItemKind { Text, NumberPair, Boolean, Integer, RatingByte, Covers };
+
+struct Mp4Item {
+  QString key;
+  TagLib::String name;
+  ItemKind kind;
+};
+
+// The map's items with their names in TagLib's form and their kinds, made once: every file
+// read looks up all of them.
+const std::vector<Mp4Item> &mp4Items() {
+  static const std::vector<Mp4Item> items = [] {
+    std::vector<Mp4Item> out;
+    for (const auto &[key, name] : mp4Map().entries()) {
+      ItemKind kind = ItemKind::Text;
+      if (isNumberPair(key))
+        kind = ItemKind::NumberPair;
+      else if (key == QMKField::AlbumImg)
+        kind = ItemKind::Covers;
+      else if (isBoolean(key))
+        kind = ItemKind::Boolean;
+      else if (isInteger(key))
+        kind = name == QLatin1String("rtng") ? ItemKind::RatingByte : ItemKind::Integer;
+      out.push_back({key, toTagLatin1(name), kind});
+    }
+    return out;
+  }();
+  return items;
 }
 
-Artwork coverArtwork(const QByteArray &bytes, const QString &path, int index) {
-  return lazyArtwork(bytes, [path, index] { return fetchCover(path, index); });
+QString mimeTypeOf(TagLib::MP4::CoverArt::Format format) {
+  switch (format) {
+    case TagLib::MP4::CoverArt::JPEG:
+      return QStringLiteral("image/jpeg");
+    case TagLib::MP4::CoverArt::PNG:
+      return QStringLiteral("image/png");
+    default:
+      return QStringLiteral("image");
+  }
 }
 
 }  // namespace
@@ -62,49 +89,54 @@ void QMKM4AAudioFile::dumpMediaAttribInfo(QMKError *error) {
   }
   tagType_ = QMKTagMap::MP4;
 
-  const QMKTagMapDic &map = mp4Map();
+  // Covers stay in the file; only format, size and position are kept.
+  QMKTagPictureSource::Scope scope(filePath_, QMKTagPictureSource::MP4);
+  // Looked up in the map itself: Tag::item() would add an empty item for every absent name.
+  const TagLib::MP4::ItemMap &items = tag->itemMap();
   QMKFieldDictionary &dic = dicReadInfo();
-  for (const auto &[key, name] : map.entries()) {
-    const TagLib::MP4::Item item = tag->item(toTagLatin1(name));
-    if (!item.isValid()) continue;
-    if (isNumberPair(key)) {
-      const TagLib::MP4::Item::IntPair pair = item.toIntPair();
-      dic.setText(key, QStringLiteral("%1/%2").arg(pair.first).arg(pair.second));
-    } else if (key == QMKField::AlbumImg) {
-      QMKArtworkList images;
-      const TagLib::MP4::CoverArtList covers = item.toCoverArtList();
-      int index = 0;
-      for (const TagLib::MP4::CoverArt &cover : covers) {
-        const Artwork art = coverArtwork(toBytes(cover.data()), filePath_, index++);
-        if (art.isNull()) continue;
-        switch (cover.format()) {
-          case TagLib::MP4::CoverArt::JPEG:
-            strMineType_ = QStringLiteral("image/jpeg");
-            break;
-          case TagLib::MP4::CoverArt::PNG:
-            strMineType_ = QStringLiteral("image/png");
-            break;
-          default:
-            strMineType_ = QStringLiteral("image");
-            break;
-        }
-        images.append(art);
+  for (const Mp4Item &entry : mp4Items()) {
+    const auto found = items.find(entry.name);
+    if (found == items.end() || !found->second.isValid()) continue;
+    const TagLib::MP4::Item &item = found->second;
+    switch (entry.kind) {
+      case ItemKind::NumberPair: {
+        const TagLib::MP4::Item::IntPair pair = item.toIntPair();
+        dic.setText(entry.key,
+                    QString::number(pair.first) + QLatin1Char('/') + QString::number(pair.second));
+        break;
       }
-      if (!images.isEmpty()) setAlbumImg(images);
-    } else if (isBoolean(key)) {
-      dic.setText(key, item.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
-    } else if (isInteger(key)) {
-      // "rtng" is stored as one byte, "tmpo" as an integer.
-      const int value = name == QLatin1String("rtng") ? int(item.toByte()) : item.toInt();
-      dic.setText(key, QString::number(value));
-    } else {
-      const QString text = joined(item.toStringList());
-      if (!text.isEmpty()) dic.setText(key, text);
+      case ItemKind::Covers: {
+        QMKArtworkList images;
+        const TagLib::MP4::CoverArtList covers = item.toCoverArtList();
+        int index = 0;
+        for (const TagLib::MP4::CoverArt &cover : covers) {
+          const Artwork art = QMKTagPictureSource::mp4Cover(cover.data(), index++);
+          if (art.isNull()) continue;
+          strMineType_ = mimeTypeOf(cover.format());
+          images.append(art);
+        }
+        if (!images.isEmpty()) setAlbumImg(images);
+        break;
+      }
+      case ItemKind::Boolean:
+        dic.setText(entry.key, item.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+        break;
+      case ItemKind::RatingByte:  // stored as one byte
+        dic.setText(entry.key, QString::number(int(item.toByte())));
+        break;
+      case ItemKind::Integer:
+        dic.setText(entry.key, QString::number(item.toInt()));
+        break;
+      case ItemKind::Text: {
+        const QString text = joined(item.toStringList());
+        if (!text.isEmpty()) dic.setText(entry.key, text);
+        break;
+      }
     }
   }
 
+  const QMKTagMapDic &map = mp4Map();
   dicCustomTags_.clear();
-  const TagLib::MP4::ItemMap &items = tag->itemMap();
   for (auto it = items.begin(); it != items.end(); ++it) {
     const QString name = fromTag(it->first);
     if (name.isEmpty() || map.containsNativeId(name)) continue;
@@ -204,8 +236,7 @@ bool QMKM4AAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
     if (!tag) return false;
     if (cleared) {
-      // Names first: removing while walking the (shared) map would invalidate
-      // it.
+      // Names first: removing while walking the (shared) map would invalidate it.
       std::vector<TagLib::String> names;
       for (const auto &item : tag->itemMap()) names.push_back(item.first);
       for (const TagLib::String &name : names) tag->removeItem(name);
@@ -213,24 +244,12 @@ bool QMKM4AAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     saveMP4Tag(tag);
     return file.save();
   };
-  const bool saved = QMKSafeSave::save(targetPath, MP4, rewound(writer), error);
-  if (!saved) {
-    setStatus(SaveFailed);
-    return false;
-  }
-  tagsCleared_ = false;
-
-  // The covers on disk are now the JPEG copies; point the pictures at them.
-  if (hasList && isSameFile(targetPath, filePath_)) {
-    QMKArtworkList rebound;
-    for (int i = 0; i < images.size(); ++i) {
-      const Artwork art =
-          jpegs.value(i).isEmpty() ? Artwork() : coverArtwork(jpegs.value(i), filePath_, i);
-      rebound.append(art.isNull() ? images.at(i) : art);
-    }
-    setAlbumImg(rebound);
-  }
-  return true;
+  return saveThroughSafeSave(targetPath, MP4, writer, error, [&] {
+    // The covers on disk are now the JPEG copies.
+    if (hasList)
+      setAlbumImg(
+          rebindStoredPictures(images, jpegs, filePath_, &QMKTagPictureSource::writtenMp4Cover));
+  });
 }
 
 std::shared_ptr<QMKAudioFile> QMKM4AAudioFile::copy() const {

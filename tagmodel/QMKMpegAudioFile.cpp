@@ -13,7 +13,6 @@
 
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKMp3TagSettings.h"
-#include "tagmodel/QMKSafeSave.h"
 #include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagLibString.h"
 #include "tagmodel/QMKTagMap.h"
@@ -132,19 +131,12 @@ bool QMKMpegAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     apicAfter = apicData(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
     return saved;
   };
-  if (!QMKSafeSave::save(targetPath, MPEG, rewound(writer), error)) {
-    setStatus(SaveFailed);
-    return false;
-  }
-
-  tagsCleared_ = false;
-  if (isSameFile(targetPath, filePath_)) {
+  return saveThroughSafeSave(targetPath, MPEG, writer, error, [&] {
     tagType_ = tagTypeAfter;
     // The pictures now live where they were just written.
     rebindWrittenID3Pictures(dicReadInfo_->artworkList(QMKField::AlbumImg), apicAfter, filePath_,
                              QMKTagPictureSource::MPEG);
-  }
-  return true;
+  });
 }
 
 // A kept APE tag would bring back, on the next read, values the user emptied.

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 
 #include "tagmodel/QMKFormatSupport.h"
-#include "tagmodel/QMKSafeSave.h"
 #include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagMap.h"
 
@@ -117,11 +116,5 @@ bool QMKOggAudioFile::saveNew(const QString &targetPath, QMKError *error) {
                ? saveOggFlac(static_cast<TagLib::Ogg::FLAC::File *>(file.get()))
                : file->save();
   };
-  const bool saved = QMKSafeSave::save(targetPath, Ogg, rewound(writer), error);
-  if (!saved) {
-    setStatus(SaveFailed);
-    return false;
-  }
-  tagsCleared_ = false;
-  return true;
+  return saveThroughSafeSave(targetPath, Ogg, writer, error);
 }

@@ -6,8 +6,13 @@
 #include <taglib/apetag.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mp4coverart.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4item.h>
+#include <taglib/mp4tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tfilestream.h>
 #include <taglib/wavfile.h>
@@ -15,6 +20,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "tagmodel/QMKTagLibString.h"
 
@@ -23,7 +29,8 @@ namespace {
 thread_local const QMKTagPictureSource::Scope *tCurrentScope = nullptr;
 std::atomic<quint64> gFetchCount{0};
 
-// Tells a picture again without keeping its bytes: length plus a hash of both ends.
+// Tells a picture again without keeping or hashing all its bytes: length plus a hash of
+// both ends and the middle (pictures of one encoder often share their first bytes).
 struct Fingerprint {
   qsizetype size = 0;
   size_t hash = 0;
@@ -34,6 +41,7 @@ struct Fingerprint {
     Fingerprint fp;
     fp.size = size;
     fp.hash = qHash(QByteArrayView(data, edge), 0) ^
+              (qHash(QByteArrayView(data + (size - edge) / 2, edge), 0) * 17u) ^
               (qHash(QByteArrayView(data + size - edge, edge), 0) * 31u);
     return fp;
   }
@@ -105,15 +113,40 @@ Header quickHeader(const uchar *p, qsizetype n) {
 
 // Format and nominal size from the image header, without copying or decoding the bytes;
 // null when the bytes are not a picture Qt can read.
-Header probe(const TagLib::ByteVector &bytes) {
-  if (bytes.isEmpty()) return {};
-  const Header quick =
-      quickHeader(reinterpret_cast<const uchar *>(bytes.data()), qsizetype(bytes.size()));
+Header probe(const char *data, qsizetype size) {
+  if (size <= 0) return {};
+  const Header quick = quickHeader(reinterpret_cast<const uchar *>(data), size);
   if (!quick.isNull()) return quick;
-  const Artwork art =
-      Artwork::fromData(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+  const Artwork art = Artwork::fromData(QByteArray::fromRawData(data, size));
   if (art.isNull()) return {};
   return {art.format(), art.size()};
+}
+
+Header probe(const TagLib::ByteVector &bytes) {
+  return probe(bytes.data(), qsizetype(bytes.size()));
+}
+
+// A picture whose bytes stay in the file: fetch(fingerprint) reads them again.
+template <class Fetch>
+Artwork onDisk(const Header &header, Fingerprint fp, Fetch fetch) {
+  return Artwork::fromSource(header.format, header.size,
+                             [fp, fetch = std::move(fetch)] { return fetch(fp); });
+}
+
+// The picture at index when it is still the one recorded; should the file have been
+// rewritten since (another object's save), any of the count pictures holding the same
+// bytes will do. Anything else gives nothing rather than another picture.
+template <class At>
+QByteArray pickMatching(unsigned count, int index, const Fingerprint &fp, At at) {
+  if (index >= 0 && unsigned(index) < count) {
+    const TagLib::ByteVector bytes = at(unsigned(index));
+    if (fp.matches(bytes)) return QMKTagLib::toQByteArray(bytes);
+  }
+  for (unsigned i = 0; i < count; ++i) {
+    const TagLib::ByteVector bytes = at(i);
+    if (fp.matches(bytes)) return QMKTagLib::toQByteArray(bytes);
+  }
+  return {};
 }
 
 // Opens the file read-only and hands its ID3v2 tag (or null) to use.
@@ -141,6 +174,7 @@ auto withID3v2Tag(const QString &path, QMKTagPictureSource::Container container,
       return use(file.hasID3v2Tag() ? file.tag() : nullptr);
     }
     case QMKTagPictureSource::MonkeysAudio:
+    case QMKTagPictureSource::MP4:
       break;
   }
   return use(nullptr);
@@ -162,36 +196,54 @@ auto withAPETag(const QString &path, QMKTagPictureSource::Container container, U
   return use(nullptr);
 }
 
-// The picture is looked for at its recorded position first; should the tag have been
-// rewritten since (another object's save), any APIC frame holding the same bytes will do.
-// Anything else gives nothing rather than another picture.
 QByteArray fetchID3(const QString &path, QMKTagPictureSource::Container container, int index,
-                    Fingerprint fp) {
+                    const Fingerprint &fp) {
   ++gFetchCount;
   return withID3v2Tag(path, container, [&](TagLib::ID3v2::Tag *tag) -> QByteArray {
     if (!tag) return {};
     const auto &map = tag->frameListMap();
     const auto it = map.find("APIC");
     if (it == map.end()) return {};
-    const TagLib::ID3v2::FrameList &frames = it->second;
-    auto pictureAt = [&](unsigned i) -> TagLib::ByteVector {
+    const std::vector<TagLib::ID3v2::Frame *> frames(it->second.begin(), it->second.end());
+    return pickMatching(unsigned(frames.size()), index, fp, [&](unsigned i) {
       auto *pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frames[i]);
       return pic ? pic->picture() : TagLib::ByteVector();
-    };
-    if (index >= 0 && unsigned(index) < frames.size()) {
-      const TagLib::ByteVector bytes = pictureAt(unsigned(index));
-      if (fp.matches(bytes)) return QMKTagLib::toQByteArray(bytes);
-    }
-    for (unsigned i = 0; i < frames.size(); ++i) {
-      const TagLib::ByteVector bytes = pictureAt(i);
-      if (fp.matches(bytes)) return QMKTagLib::toQByteArray(bytes);
-    }
-    return {};
+    });
   });
 }
 
+QByteArray fetchFlacPicture(const QString &path, int index, const Fingerprint &fp) {
+  ++gFetchCount;
+  const QByteArray name = QMKTagLib::fileName(path);
+  TagLib::FileStream stream(name.constData(), true);
+  if (!stream.isOpen()) return {};
+  TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+  if (!file.isValid()) return {};
+  const TagLib::List<TagLib::FLAC::Picture *> list = file.pictureList();
+  const std::vector<TagLib::FLAC::Picture *> pictures(list.begin(), list.end());
+  return pickMatching(unsigned(pictures.size()), index, fp,
+                      [&](unsigned i) { return pictures[i]->data(); });
+}
+
+QByteArray fetchMp4Cover(const QString &path, int index, const Fingerprint &fp) {
+  ++gFetchCount;
+  const QByteArray name = QMKTagLib::fileName(path);
+  TagLib::FileStream stream(name.constData(), true);
+  if (!stream.isOpen()) return {};
+  TagLib::MP4::File file(&stream, false);
+  const TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
+  if (!tag) return {};
+  const TagLib::MP4::ItemMap &items = tag->itemMap();
+  const auto it = items.find("covr");
+  if (it == items.end()) return {};
+  const TagLib::MP4::CoverArtList list = it->second.toCoverArtList();
+  const std::vector<TagLib::MP4::CoverArt> covers(list.begin(), list.end());
+  return pickMatching(unsigned(covers.size()), index, fp,
+                      [&](unsigned i) { return covers[i].data(); });
+}
+
 QByteArray fetchAPE(const QString &path, QMKTagPictureSource::Container container,
-                    const QString &itemKey, Fingerprint fp) {
+                    const QString &itemKey, const Fingerprint &fp) {
   ++gFetchCount;
   return withAPETag(path, container, [&](TagLib::APE::Tag *tag) -> QByteArray {
     if (!tag) return {};
@@ -223,11 +275,9 @@ Artwork QMKTagPictureSource::id3Picture(const TagLib::ByteVector &bytes, int api
   if (header.isNull()) return {};
   const Scope *scope = current();
   if (!scope) return Artwork::fromData(QMKTagLib::toQByteArray(bytes));
-  return Artwork::fromSource(
-      header.format, header.size,
-      [path = scope->path, container = scope->container, apicIndex, fp = Fingerprint::of(bytes)] {
-        return fetchID3(path, container, apicIndex, fp);
-      });
+  return onDisk(header, Fingerprint::of(bytes),
+                [path = scope->path, container = scope->container, apicIndex](
+                    const Fingerprint &fp) { return fetchID3(path, container, apicIndex, fp); });
 }
 
 Artwork QMKTagPictureSource::apeCover(const TagLib::ByteVector &bytes, const QString &itemKey) {
@@ -235,21 +285,60 @@ Artwork QMKTagPictureSource::apeCover(const TagLib::ByteVector &bytes, const QSt
   if (header.isNull()) return {};
   const Scope *scope = current();
   if (!scope) return Artwork::fromData(QMKTagLib::toQByteArray(bytes));
-  return Artwork::fromSource(
-      header.format, header.size,
-      [path = scope->path, container = scope->container, itemKey, fp = Fingerprint::of(bytes)] {
-        return fetchAPE(path, container, itemKey, fp);
-      });
+  return onDisk(header, Fingerprint::of(bytes),
+                [path = scope->path, container = scope->container, itemKey](const Fingerprint &fp) {
+                  return fetchAPE(path, container, itemKey, fp);
+                });
+}
+
+Artwork QMKTagPictureSource::flacPicture(const TagLib::ByteVector &bytes, int blockIndex) {
+  const Header header = probe(bytes);
+  if (header.isNull()) return {};
+  const Scope *scope = current();
+  if (!scope) return Artwork::fromData(QMKTagLib::toQByteArray(bytes));
+  return onDisk(header, Fingerprint::of(bytes),
+                [path = scope->path, blockIndex](const Fingerprint &fp) {
+                  return fetchFlacPicture(path, blockIndex, fp);
+                });
+}
+
+Artwork QMKTagPictureSource::mp4Cover(const TagLib::ByteVector &bytes, int coverIndex) {
+  const Header header = probe(bytes);
+  if (header.isNull()) return {};
+  const Scope *scope = current();
+  if (!scope) return Artwork::fromData(QMKTagLib::toQByteArray(bytes));
+  return onDisk(header, Fingerprint::of(bytes),
+                [path = scope->path, coverIndex](const Fingerprint &fp) {
+                  return fetchMp4Cover(path, coverIndex, fp);
+                });
 }
 
 Artwork QMKTagPictureSource::writtenID3Picture(const QString &path, Container container,
                                                const TagLib::ByteVector &bytes, const QSize &size,
                                                int apicIndex) {
   if (bytes.isEmpty()) return {};
-  return Artwork::fromSource("jpeg", size,
-                             [path, container, apicIndex, fp = Fingerprint::of(bytes)] {
-                               return fetchID3(path, container, apicIndex, fp);
-                             });
+  return onDisk({"jpeg", size}, Fingerprint::of(bytes),
+                [path, container, apicIndex](const Fingerprint &fp) {
+                  return fetchID3(path, container, apicIndex, fp);
+                });
+}
+
+Artwork QMKTagPictureSource::writtenFlacPicture(const QString &path, const QByteArray &bytes,
+                                                int blockIndex) {
+  const Header header = probe(bytes.constData(), bytes.size());
+  if (header.isNull()) return {};
+  return onDisk(
+      header, Fingerprint::of(bytes.constData(), bytes.size()),
+      [path, blockIndex](const Fingerprint &fp) { return fetchFlacPicture(path, blockIndex, fp); });
+}
+
+Artwork QMKTagPictureSource::writtenMp4Cover(const QString &path, const QByteArray &bytes,
+                                             int coverIndex) {
+  const Header header = probe(bytes.constData(), bytes.size());
+  if (header.isNull()) return {};
+  return onDisk(
+      header, Fingerprint::of(bytes.constData(), bytes.size()),
+      [path, coverIndex](const Fingerprint &fp) { return fetchMp4Cover(path, coverIndex, fp); });
 }
 
 quint64 QMKTagPictureSource::fetchCount() {

@@ -17,7 +17,7 @@ class ByteVector;
 class QMKTagPictureSource {
  public:
   // How to reach the tag inside the file again.
-  enum Container { MPEG, FLAC, WAV, AIFF, MonkeysAudio };
+  enum Container { MPEG, FLAC, WAV, AIFF, MonkeysAudio, MP4 };
 
   class Scope {
    public:
@@ -41,11 +41,19 @@ class QMKTagPictureSource {
   static Artwork id3Picture(const TagLib::ByteVector &bytes, int apicIndex);
   // The binary cover item of the APE tag being read.
   static Artwork apeCover(const TagLib::ByteVector &bytes, const QString &itemKey);
+  // The index-th picture block of the FLAC file being read.
+  static Artwork flacPicture(const TagLib::ByteVector &bytes, int blockIndex);
+  // The index-th cover of the "covr" item of the MP4 file being read.
+  static Artwork mp4Cover(const TagLib::ByteVector &bytes, int coverIndex);
 
   // A picture just written as the index-th APIC frame of the file at path.
   static Artwork writtenID3Picture(const QString &path, Container container,
                                    const TagLib::ByteVector &bytes, const QSize &size,
                                    int apicIndex);
+  // A picture just written as the index-th picture block (FLAC) or cover (MP4) of the file
+  // at path; null when bytes are not an image.
+  static Artwork writtenFlacPicture(const QString &path, const QByteArray &bytes, int blockIndex);
+  static Artwork writtenMp4Cover(const QString &path, const QByteArray &bytes, int coverIndex);
 
   // How many times picture bytes were fetched from files (for tests and benchmarks).
   static quint64 fetchCount();

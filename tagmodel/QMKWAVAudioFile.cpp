@@ -6,12 +6,9 @@
 
 #include <QHash>
 
-#include <taglib/tbytevectorlist.h>
-
 #include "tagmodel/QMKFormatSupport.h"
+#include "tagmodel/QMKID3v2ContainerSave.h"
 #include "tagmodel/QMKMp3TagSettings.h"
-#include "tagmodel/QMKSafeSave.h"
-#include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagMap.h"
 #include "tagmodel/QMKTagPictureSource.h"
 
@@ -72,47 +69,23 @@ void QMKWAVAudioFile::dumpRiffInfoTag(TagLib::RIFF::Info::Tag *tag) {
 
 bool QMKWAVAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   if (!QMKAudioFile::saveNew(targetPath, error)) return false;
-  // Anything but a RIFF WAVE file has no ID3v2 tag of ours to give.
-  if (!fileIsSupported(targetPath, &TagLib::RIFF::WAV::File::isSupported)) {
-    reportSaveFailure(*this, error, QMKSaveError::NoID3v2TagDomain, QMKSaveError::NoID3v2TagCode,
-                      QMKSaveError::NoID3v2TagDomain);
-    return false;
-  }
-  if (!prefetchPictures(*this, error)) return false;
+  using File = TagLib::RIFF::WAV::File;
+  if (!QMKID3v2ContainerSave::prepare(*this, targetPath, &File::isSupported, error)) return false;
 
   const qint64 version = QMKMp3TagSettings::sharedSettings().ID3VersionNum();
   const bool cleared = tagsCleared_;
   TagLib::ByteVectorList apic;
-  const auto writer = [&](TagLib::IOStream *stream, QMKError *writerError) {
-    TagLib::RIFF::WAV::File file(stream, false);
-    TagLib::ID3v2::Tag *tag = file.isValid() ? file.ID3v2Tag() : nullptr;
-    if (!tag) {
-      QMKError::fill(writerError, QMKSaveError::NoID3v2TagDomain, QMKSaveError::NoID3v2TagCode,
-                     QMKSaveError::NoID3v2TagDomain);
-      return false;
-    }
-    if (cleared) {
-      removeAllFrames(tag);
-      file.strip(TagLib::RIFF::WAV::File::Info);
-    }
-    saveID3V2Info(tag);
-    bool written = false;
-    if (version == 3 || version == 4)
-      written = file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripOthers,
-                          version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
-    else
-      written = file.save();  // keeps the INFO chunk as read
-    apic = apicData(tag);
-    return written;
-  };
-  const bool saved = QMKSafeSave::save(targetPath, WAV, rewound(writer), error);
-  if (!saved) {
-    setStatus(SaveFailed);
-    return false;
-  }
-  tagsCleared_ = false;
-  if (isSameFile(targetPath, filePath_))
+  const auto writer = QMKID3v2ContainerSave::writer<File>(
+      *this, cleared, &apic, [](File &file) { return file.ID3v2Tag(); },
+      [&](File &file) {
+        if (cleared) file.strip(File::Info);
+        if (version == 3 || version == 4)
+          return file.save(File::ID3v2, TagLib::File::StripOthers,
+                           version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
+        return file.save();  // keeps the INFO chunk as read
+      });
+  return saveThroughSafeSave(targetPath, WAV, writer, error, [&] {
     rebindWrittenID3Pictures(dicReadInfo().artworkList(QMKField::AlbumImg), apic, filePath_,
                              QMKTagPictureSource::WAV);
-  return true;
+  });
 }
