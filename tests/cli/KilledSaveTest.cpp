@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 
 #include "support/DecodedAudio.h"
 #include "support/TestSupport.h"
@@ -83,15 +84,18 @@ TEST(KilledSave, LeavesEachFileTheOriginalOrTheCompleteSave) {
   ASSERT_FALSE(frames.isEmpty());
   const QByteArray original = frames.repeated(2200);
 
-  // What a save that runs to its end makes, and how long it takes.
+  // What a save that runs to its end makes, and how long it takes once warm.
   const QString whole = dir.filePath(QStringLiteral("whole.mp3"));
-  ASSERT_TRUE(writeBytes(whole, original));
-  QElapsedTimer timer;
-  timer.start();
-  Tool reference(picture, whole);
-  ASSERT_TRUE(reference.started());
-  ASSERT_EQ(reference.finish(), 0) << reference.output().toStdString();
-  const qint64 runMs = timer.elapsed();
+  qint64 runMs = 0;
+  for (int warm = 0; warm < 3; ++warm) {
+    ASSERT_TRUE(writeBytes(whole, original));
+    QElapsedTimer timer;
+    timer.start();
+    Tool reference(picture, whole);
+    ASSERT_TRUE(reference.started());
+    ASSERT_EQ(reference.finish(), 0) << reference.output().toStdString();
+    runMs = warm == 0 ? timer.elapsed() : std::min(runMs, timer.elapsed());
+  }
   const QByteArray saved = bytesOf(whole);
   ASSERT_NE(saved, original);
   ASSERT_GT(saved.size(), original.size());
@@ -115,7 +119,7 @@ TEST(KilledSave, LeavesEachFileTheOriginalOrTheCompleteSave) {
     Tool tool(picture, last);
     ASSERT_TRUE(tool.started());
     // Mostly after the start-up, where the save itself runs.
-    QThread::usleep(rng.bounded(quint32(runMs * 400), quint32(runMs * 1100)));
+    QThread::usleep(rng.bounded(quint32(runMs * 300), quint32(runMs * 1000)));
     tool.kill();
     tool.finish();
     const QByteArray now = bytesOf(last);
@@ -127,12 +131,13 @@ TEST(KilledSave, LeavesEachFileTheOriginalOrTheCompleteSave) {
       ++complete;
     }
   }
+  // The new file has no name until it is put in place: only a kill in the instant between
+  // naming it and the rename can leave one (complete) behind.
   const int partial = int(
       QDir(dir.path()).entryList({QStringLiteral(".*.qmk-*")}, QDir::Files | QDir::Hidden).size());
-  std::printf(
-      "[   NOTE   ] a whole save takes %lld ms; %d files untouched, %d complete, %d "
-      "partial copies left by killed saves\n",
-      static_cast<long long>(runMs), untouched, complete, partial);
+  EXPECT_LE(partial, 1) << "killed saves left their copies beside the file";
+  std::printf("[   NOTE   ] a whole save takes %lld ms; %d files untouched, %d complete\n",
+              static_cast<long long>(runMs), untouched, complete);
 
   // Whatever a killed save left beside the file does not stand in the way of the next one.
   ASSERT_TRUE(writeBytes(last, original));
