@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
 
 namespace {
+
+std::atomic<bool> gNamelessAllowed{true};
 
 QByteArray hiddenName(const QByteArray &folder, const QString &fileName) {
   return folder + "/." + QFile::encodeName(fileName) + ".qmk-";
@@ -21,7 +24,7 @@ QMKSiblingFile::QMKSiblingFile(const QString &target, const struct stat &st) {
   folder_ = QFile::encodeName(info.absolutePath());
   target_ = QFile::encodeName(info.absoluteFilePath());
   // A file without a name is reached through /proc until it is given one.
-  if (::access("/proc/self/fd", X_OK) == 0)
+  if (gNamelessAllowed.load() && ::access("/proc/self/fd", X_OK) == 0)
     fd_ = ::open(folder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd_ < 0) {
     name_ = hiddenName(folder_, info.fileName()) + "XXXXXX";
@@ -41,6 +44,10 @@ QMKSiblingFile::QMKSiblingFile(const QString &target, const struct stat &st) {
 QMKSiblingFile::~QMKSiblingFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!name_.isEmpty()) ::unlink(name_.constData());
+}
+
+void QMKSiblingFile::setNamelessAllowedForTesting(bool allowed) {
+  gNamelessAllowed.store(allowed);
 }
 
 QByteArray QMKSiblingFile::readablePath() const {

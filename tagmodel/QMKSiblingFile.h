@@ -24,6 +24,10 @@ class QMKSiblingFile {
   // Puts the file in target's place (replacing it) and closes it; errno is set on failure.
   bool replaceTarget();
 
+  // Test seam: false makes every new file a named one, as on file systems without
+  // nameless files.
+  static void setNamelessAllowedForTesting(bool allowed);
+
  private:
   QByteArray folder_;
   QByteArray target_;
