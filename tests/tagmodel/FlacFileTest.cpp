@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <taglib/apetag.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/id3v2tag.h>
@@ -194,6 +195,22 @@ TEST_F(FlacFileTest, SavingDropsTheID3v1Tag) {
     EXPECT_EQ(back->title(), QStringLiteral("Saved"));
     EXPECT_EQ(back->artist(), QStringLiteral("V1 Artist"));  // carried over into both tags
   }
+}
+
+TEST_F(FlacFileTest, SavingDropsAnAPETagAtTheEnd) {
+  auto f = readCopy(QStringLiteral("xiph.flac"));
+  {
+    TagLib::APE::Tag ape;
+    ape.setTitle("Stale APE title");
+    const TagLib::ByteVector tag = ape.render();
+    QFile out(path_);
+    ASSERT_TRUE(out.open(QIODevice::Append));
+    out.write(tag.data(), tag.size());
+  }
+  f->setTitle(QStringLiteral("Saved"));
+  save(*f);
+  EXPECT_FALSE(fileBytes(path_).contains("APETAGEX"));
+  EXPECT_EQ(read(path_)->title(), QStringLiteral("Saved"));
 }
 
 TEST_F(FlacFileTest, SavedFileIsStillValidFlac) {

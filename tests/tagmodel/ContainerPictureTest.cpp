@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "FormatTestSupport.h"
+#include "support/TestSupport.h"
+
+using namespace fmttest;
+
+namespace {
+
+// Pictures of FLAC picture blocks and MP4 covers keep only their place in the file. When
+// another object rewrites the file before they are asked for, a picture is looked for by
+// its bytes, and one whose bytes are gone gives nothing rather than whatever now sits at
+// its old place.
+TEST(ContainerPictures, PicturesReadBeforeAnotherSaveAreFoundByTheirBytes) {
+  // Each fixture starts with front.jpg and has back.png second.
+  for (const char *fixture : {"flac/pictures.flac", "m4a/covers.m4a"}) {
+    SCOPED_TRACE(fixture);
+    QTemporaryDir dir;
+    const QString path = qmktest::copyFixture(QString::fromLatin1(fixture), dir);
+    auto reader = read(path);
+    auto writer = read(path);
+    const QMKArtworkList before = pictures(*reader);
+    ASSERT_GE(before.size(), 2);
+    ASSERT_EQ(before[1].format(), QByteArray("png"));
+
+    // Reversed and saved: the JPEG moves to the end byte for byte, the PNG becomes a JPEG.
+    QMKArtworkList reversed = pictures(*writer);
+    std::reverse(reversed.begin(), reversed.end());
+    writer->setAlbumImg(reversed);
+    writer->setStatus(QMKAudioFile::Modified);
+    ASSERT_TRUE(writer->saveNew(path));
+
+    EXPECT_EQ(before[0].data(), imageBytes(QStringLiteral("front.jpg")));
+    EXPECT_TRUE(before[1].data().isEmpty());
+  }
+}
+
+}  // namespace
