@@ -106,7 +106,11 @@ public:
   double duration() const { return duration_; }
   void setDuration(double v) { duration_ = v; }
   QString filePath() const { return filePath_; }
-  void setFilePath(const QString &v) { filePath_ = v; }
+  // The file name is listed and searched with the field values, so it counts as their change.
+  void setFilePath(const QString &v) {
+    filePath_ = v;
+    dicReadInfo_->touch();
+  }
   QString fileName() const;
   QUrl previewItemURL() const;
   QString dateFmt() const { return dateFmt_; }

@@ -1,5 +1,19 @@
 #include "tagmodel/QMKFieldDictionary.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<quint64> gRevision{0};
+}  // namespace
+
+quint64 QMKFieldDictionary::nextRevision() {
+  return gRevision.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+quint64 QMKFieldDictionary::latestRevision() {
+  return gRevision.load(std::memory_order_relaxed);
+}
+
 QString QMKFieldDictionary::text(const QString &key) const {
   const auto it = constFind(key);
   if (it == cend()) return QString();
