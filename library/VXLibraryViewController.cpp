@@ -14,7 +14,6 @@
 #include <QMimeData>
 #include <QMutex>
 #include <QSet>
-#include <QStringMatcher>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
@@ -30,6 +29,7 @@
 #include "library/MyTableView.h"
 #include "library/VXColumnCatalog.h"
 #include "library/VXImportPathIndex.h"
+#include "library/VXLibraryKeyCache.h"
 #include "library/VXLibraryUtils.h"
 #include "library/VXLibraryViewControllerDelegate.h"
 #include "library/VXLoadingWndCtl.h"
@@ -103,12 +103,12 @@ enum ColumnMenuTag { kAutoSize = 1, kAutoSizeAll = 2, kHide = 3, kColumnItem = 4
 QVariantMap gWidthCache;
 int gMenuColumnIndex = -1;
 
-// Sorts list in place by a column's value. Keys sit in one vector with their first eight
-// UTF-16 units packed into two integers, so most comparisons never touch the strings and a
-// long list sorts without chasing a pointer per comparison; stored values are read in
-// place and the files are moved, not copied. Ties keep the list's order.
-void sortBy(QMKAudioFileList &list, const VXColumnEntry &column, bool foldCase, bool descending,
-            bool emptiesLast) {
+// Sorts list in place by a column's value, compared code unit by code unit. Keys sit in
+// one vector with their first eight UTF-16 units packed into two integers, so most
+// comparisons never touch the strings and a long list sorts without chasing a pointer per
+// comparison; stored values are read in place and the files are moved, not copied. Ties
+// keep the list's order.
+void sortBy(QMKAudioFileList &list, const VXColumnEntry &column, bool descending) {
   constexpr int kPrefix = 8;
   struct Keyed {
     quint64 hi, lo;  // units 0-3 and 4-7, zero-padded
@@ -116,21 +116,16 @@ void sortBy(QMKAudioFileList &list, const VXColumnEntry &column, bool foldCase, 
   };
   const int n = int(list.size());
   std::vector<QStringView> keys(static_cast<size_t>(n));
-  std::vector<QString> owned;  // folded or computed keys
-  owned.reserve(size_t(foldCase || column.fieldKey.isEmpty() ? n : 0));
+  std::vector<QString> owned;  // computed keys
+  owned.reserve(size_t(column.fieldKey.isEmpty() ? n : 0));
   std::vector<Keyed> keyed;
   keyed.reserve(size_t(n));
-  std::vector<int> empties;
   QString scratch;
   for (int i = 0; i < n; ++i) {
     const QString *value = list[i] ? column.valueRef(*list[i], scratch) : nullptr;
     QStringView v = value ? QStringView(*value) : QStringView();
-    if (emptiesLast && v.isEmpty()) {
-      empties.push_back(i);
-      continue;
-    }
-    if (foldCase || value == &scratch) {
-      owned.push_back(foldCase ? v.toString().toCaseFolded() : scratch);
+    if (value == &scratch) {
+      owned.push_back(scratch);
       v = owned.back();
     }
     quint64 p[2] = {0, 0};
@@ -154,7 +149,6 @@ void sortBy(QMKAudioFileList &list, const VXColumnEntry &column, bool foldCase, 
   out.reserve(n);
   QMKAudioFilePtr *items = list.data();
   for (const auto &k : keyed) out.append(std::move(items[k.pos]));
-  for (int i : empties) out.append(std::move(items[i]));
   list.swap(out);
 }
 
@@ -188,7 +182,9 @@ const QStringList &VXLibraryViewController::audioExtensions() {
 }
 
 VXLibraryViewController::VXLibraryViewController(QWidget *parent)
-    : QWidget(parent), shared_(std::make_shared<Shared>()) {
+    : QWidget(parent),
+      shared_(std::make_shared<Shared>()),
+      keyCache_(std::make_unique<VXLibraryKeyCache>()) {
   initializeCategory();
   buildUi();
 
@@ -843,15 +839,9 @@ void VXLibraryViewController::applySearch() {
   searchActive_ = true;
   const VXColumnEntry *column = searchColumn(eumSearchType_);
   if (!column) return;
-  const QStringMatcher matcher(text, Qt::CaseInsensitive);
-  QString scratch;
-  for (int i = 0; i < aryItems_.size(); ++i) {
-    const QString *value = column->valueRef(*aryItems_[i], scratch);
-    if (value && !value->isEmpty() && matcher.indexIn(*value) >= 0) {
-      filteredIndexset_.append(i);
-      filteredList_.append(aryItems_[i]);
-    }
-  }
+  filteredIndexset_ = keyCache_->search(aryItems_, *column, text);
+  filteredList_.reserve(filteredIndexset_.size());
+  for (int i : filteredIndexset_) filteredList_.append(aryItems_[i]);
 }
 
 void VXLibraryViewController::searchKeywordChanged() {
@@ -902,7 +892,7 @@ void VXLibraryViewController::sortStyleChanged(int tag) {
   lastADType_ = tag % 100;
   if (const VXColumnEntry *column = sortCommandColumn(lastSortType_)) {
     // Files without a value go last either way: they are rarely what the user looks for.
-    sortBy(aryItems_, *column, true, lastADType_ != 0, true);
+    keyCache_->sort(aryItems_, *column, lastADType_ != 0);
     header_->setSortIndicatorShown(false);
     searchKeywordChanged();
   }
@@ -917,7 +907,7 @@ void VXLibraryViewController::sortByColumn(const QString &identifier, Qt::SortOr
   QMKAudioFileList &list = currentList();
   if (!entry || list.isEmpty()) return;
   const QMKAudioFilePtr selected = selectedItem();
-  sortBy(list, *entry, false, order == Qt::DescendingOrder, false);
+  sortBy(list, *entry, order == Qt::DescendingOrder);
   ++suppressSelectionNotify_;
   if (selected) selectRows({int(list.indexOf(selected))});
   reloadData();

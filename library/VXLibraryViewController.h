@@ -21,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QToolButton;
 class VXImportPathIndex;
+class VXLibraryKeyCache;
 class VXLibraryViewControllerDelegate;
 class VXLoadingWndCtl;
 
@@ -202,6 +203,7 @@ class VXLibraryViewController : public QWidget {
   int importsRunning_ = 0;
 
   QMKAudioFileList aryItems_;
+  std::unique_ptr<VXLibraryKeyCache> keyCache_;
   QMKAudioFileList filteredList_;
   QList<int> filteredIndexset_;
   bool searchActive_ = false;
