@@ -98,23 +98,8 @@ bool writeAll(int fd, const char *data, size_t length, off_t offset, int *err) {
   return true;
 }
 
-// Copies length bytes of src at from to dst at to, in the kernel where it can.
+// Copies length bytes of src at from to dst at to.
 bool copyRange(int src, off_t from, int dst, off_t to, qint64 length, int *err) {
-  // The test budget counts every byte, so it needs the plain path.
-  while (length > 0 && gWriteBudget.load() < 0) {
-    loff_t in = from, out = to;
-    const ssize_t n = ::copy_file_range(src, &in, dst, &out, size_t(length), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
-      break;  // not between these files: copy through memory
-    if (n <= 0) {
-      *err = n < 0 ? errno : EIO;  // 0 means the source ended early
-      return false;
-    }
-    from += n;
-    to += n;
-    length -= n;
-  }
   static thread_local std::vector<char> buffer(1 << 20);
   while (length > 0) {
     const size_t want = size_t(std::min<qint64>(qint64(buffer.size()), length));
