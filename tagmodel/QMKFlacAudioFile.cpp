@@ -5,6 +5,7 @@
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tbytevectorlist.h>
 #include <taglib/xiphcomment.h>
 
 #include <QFile>
@@ -105,18 +106,6 @@ void QMKFlacAudioFile::dumpMediaAttribInfo(QMKError *) {
 bool QMKFlacAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   if (!QMKAudioFile::saveNew(targetPath, error)) return false;
 
-  // Pictures read from this file fetch their bytes from it, and the save rewrites it.
-  const QMKArtworkList *listed = dicReadInfo().artworkList(QMKField::AlbumImg);
-  const bool hasList = listed != nullptr;
-  const QMKArtworkList images = hasList ? *listed : QMKArtworkList();
-  QList<QByteArray> jpegs;
-  if (!encodePicturesAsJpeg(images, &jpegs, error)) {
-    setStatus(SaveFailed);
-    return false;
-  }
-  QList<Picture> pictures;
-  for (int i = 0; i < images.size(); ++i) pictures.append({jpegs.at(i), images.at(i).size()});
-
   // The ID3v2 tag would go in front of any file; refuse one that is not a FLAC stream.
   if (!fileIsSupported(targetPath, &TagLib::FLAC::File::isSupported)) {
     reportSaveFailure(*this, error, QMKSaveError::Domain, QMKSaveError::OpenFailedCode,
@@ -124,6 +113,10 @@ bool QMKFlacAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     return false;
   }
 
+  const QMKArtworkList *listed = dicReadInfo().artworkList(QMKField::AlbumImg);
+  const bool hasList = listed != nullptr;
+  const QMKArtworkList images = hasList ? *listed : QMKArtworkList();
+  QList<QByteArray> jpegs;
   const bool cleared = tagsCleared_;
   const auto writer = [&](TagLib::IOStream *stream, QMKError *writerError) {
     auto *frames = TagLib::ID3v2::FrameFactory::instance();
@@ -139,6 +132,20 @@ bool QMKFlacAudioFile::saveNew(const QString &targetPath, QMKError *error) {
                      notFlacMessage(targetPath));
       return false;
     }
+    // Pictures read from this file take their bytes from this parse, before it changes.
+    {
+      TagLib::ByteVectorList blocks;
+      for (const TagLib::FLAC::Picture *p : flac.pictureList()) blocks.append(p->data());
+      const TagLib::ByteVectorList apic = apicData(flac.ID3v2Tag());
+      const QMKTagPictureSource::Parsed fromBlocks(targetPath, QMKTagPictureSource::FlacBlocks,
+                                                   blocks);
+      const QMKTagPictureSource::Parsed fromFrames(targetPath, QMKTagPictureSource::ID3Frames,
+                                                   apic);
+      if (!encodePicturesAsJpeg(images, &jpegs, writerError)) return false;
+    }
+    QList<Picture> pictures;
+    for (int i = 0; i < images.size(); ++i) pictures.append({jpegs.at(i), images.at(i).size()});
+
     // One pass writes both tags with the same fields; the ID3v2 tag is rendered as v2.4
     // and left out when empty.
     TagLib::ID3v2::Tag *id3 = flac.ID3v2Tag(true);

@@ -4,8 +4,11 @@
 #include <taglib/mp4file.h>
 #include <taglib/mp4item.h>
 #include <taglib/mp4tag.h>
+#include <taglib/tbytevectorlist.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
 #include <vector>
 
@@ -35,6 +38,8 @@ bool isInteger(const QString &key) {
   return key == kRating || key == kBPM;
 }
 
+const TagLib::String kCoverItem("covr", TagLib::String::Latin1);
+
 enum class ItemKind { Text, NumberPair, Boolean, Integer, RatingByte, Covers };
 
 struct Mp4Item {
@@ -63,6 +68,32 @@ const std::vector<Mp4Item> &mp4Items() {
     return out;
   }();
   return items;
+}
+
+// Whether the file's top-level atoms include the movie atom ("moov"), without which TagLib
+// has no item list to give: a few header reads instead of parsing the file.
+bool hasMovieAtom(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 length = file.size();
+  qint64 pos = 0;
+  while (pos + 8 <= length) {
+    if (!file.seek(pos)) return false;
+    const QByteArray header = file.read(16);
+    if (header.size() < 8) return false;
+    quint64 size = qFromBigEndian<quint32>(header.constData());
+    if (size == 1) {  // 64-bit size
+      if (header.size() < 16) return false;
+      size = qFromBigEndian<quint64>(header.constData() + 8);
+    } else if (size == 0) {  // up to the end
+      size = quint64(length - pos);
+    }
+    if (size < 8) return false;
+    if (header.mid(4, 4) == "moov") return true;
+    if (size > quint64(length - pos)) return false;
+    pos += qint64(size);
+  }
+  return false;
 }
 
 QString mimeTypeOf(TagLib::MP4::CoverArt::Format format) {
@@ -210,31 +241,30 @@ void QMKM4AAudioFile::saveMP4Tag(TagLib::MP4::Tag *tag) {
 
 bool QMKM4AAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   if (!QMKAudioFile::saveNew(targetPath, error)) return false;
+  if (!hasMovieAtom(targetPath)) return noTag(targetPath, error);
 
-  // Covers read from this file fetch their bytes from it: take them before it changes.
   const QMKArtworkList *listed = dicReadInfo().artworkList(QMKField::AlbumImg);
   const bool hasList = listed != nullptr;
   const QMKArtworkList images = hasList ? *listed : QMKArtworkList();
   QList<QByteArray> jpegs;
-  if (!encodePicturesAsJpeg(images, &jpegs, error)) {
-    setStatus(SaveFailed);
-    return false;
-  }
-
-  {
-    TagLib::MP4::File probe(nativePath(targetPath).constData(), false);
-    if (!probe.isValid() || !probe.tag()) {
-      reportSaveFailure(*this, error, QStringLiteral("unable mp4 tag!"), -1001,
-                        QStringLiteral("\u201C%1\u201D holds no MP4 metadata that can be written.")
-                            .arg(QFileInfo(targetPath).fileName()));
+  const bool cleared = tagsCleared_;
+  const auto writer = [&](TagLib::IOStream *stream, QMKError *writerError) {
+    TagLib::MP4::File file(stream, false);
+    TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
+    if (!tag) {
+      noTag(targetPath, writerError);
       return false;
     }
-  }
-  const bool cleared = tagsCleared_;
-  const auto writer = [&](TagLib::IOStream *stream, QMKError *) {
-    TagLib::MP4::File file(stream, true, TagLib::AudioProperties::Average);
-    TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
-    if (!tag) return false;
+    {
+      // Covers read from this file take their bytes from this parse, before it changes.
+      TagLib::ByteVectorList covers;
+      const auto found = tag->itemMap().find(kCoverItem);
+      if (found != tag->itemMap().end())
+        for (const TagLib::MP4::CoverArt &cover : found->second.toCoverArtList())
+          covers.append(cover.data());
+      const QMKTagPictureSource::Parsed parsed(targetPath, QMKTagPictureSource::Mp4Covers, covers);
+      if (!encodePicturesAsJpeg(images, &jpegs, writerError)) return false;
+    }
     if (cleared) {
       // Names first: removing while walking the (shared) map would invalidate it.
       std::vector<TagLib::String> names;
@@ -250,6 +280,13 @@ bool QMKM4AAudioFile::saveNew(const QString &targetPath, QMKError *error) {
       setAlbumImg(
           rebindStoredPictures(images, jpegs, filePath_, &QMKTagPictureSource::writtenMp4Cover));
   });
+}
+
+bool QMKM4AAudioFile::noTag(const QString &targetPath, QMKError *error) {
+  reportSaveFailure(*this, error, QStringLiteral("unable mp4 tag!"), -1001,
+                    QStringLiteral("\u201C%1\u201D holds no MP4 metadata that can be written.")
+                        .arg(QFileInfo(targetPath).fileName()));
+  return false;
 }
 
 std::shared_ptr<QMKAudioFile> QMKM4AAudioFile::copy() const {

@@ -20,4 +20,8 @@ class QMKM4AAudioFile : public QMKAudioFile {
 
   // Writes the field dictionary and the custom tags into tag (nothing reaches the disk).
   void saveMP4Tag(TagLib::MP4::Tag *tag);
+
+ private:
+  // Fails the save of targetPath with "unable mp4 tag!" (-1001).
+  bool noTag(const QString &targetPath, QMKError *error);
 };

@@ -14,6 +14,7 @@
 #include <taglib/mp4item.h>
 #include <taglib/mp4tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tbytevectorlist.h>
 #include <taglib/tfilestream.h>
 #include <taglib/wavfile.h>
 #include <QHashFunctions>
@@ -27,6 +28,7 @@
 namespace {
 
 thread_local const QMKTagPictureSource::Scope *tCurrentScope = nullptr;
+thread_local const QMKTagPictureSource::Parsed *tParsed = nullptr;
 std::atomic<quint64> gFetchCount{0};
 
 // Tells a picture again without keeping or hashing all its bytes: length plus a hash of
@@ -196,8 +198,25 @@ auto withAPETag(const QString &path, QMKTagPictureSource::Container container, U
   return use(nullptr);
 }
 
+// The picture from a parse of the file some caller already holds; empty when there is
+// none or it lacks the picture.
+QByteArray fromParsed(const QString &path, QMKTagPictureSource::Place place, int index,
+                      const Fingerprint &fp) {
+  for (const QMKTagPictureSource::Parsed *p = tParsed; p; p = p->previous()) {
+    if (p->place != place || p->path != path) continue;
+    const TagLib::ByteVectorList &pictures = p->pictures;
+    const QByteArray found =
+        pickMatching(unsigned(pictures.size()), index, fp, [&](unsigned i) { return pictures[i]; });
+    if (!found.isEmpty()) return found;
+  }
+  return {};
+}
+
 QByteArray fetchID3(const QString &path, QMKTagPictureSource::Container container, int index,
                     const Fingerprint &fp) {
+  if (QByteArray parsed = fromParsed(path, QMKTagPictureSource::ID3Frames, index, fp);
+      !parsed.isEmpty())
+    return parsed;
   ++gFetchCount;
   return withID3v2Tag(path, container, [&](TagLib::ID3v2::Tag *tag) -> QByteArray {
     if (!tag) return {};
@@ -213,6 +232,9 @@ QByteArray fetchID3(const QString &path, QMKTagPictureSource::Container containe
 }
 
 QByteArray fetchFlacPicture(const QString &path, int index, const Fingerprint &fp) {
+  if (QByteArray parsed = fromParsed(path, QMKTagPictureSource::FlacBlocks, index, fp);
+      !parsed.isEmpty())
+    return parsed;
   ++gFetchCount;
   const QByteArray name = QMKTagLib::fileName(path);
   TagLib::FileStream stream(name.constData(), true);
@@ -226,6 +248,9 @@ QByteArray fetchFlacPicture(const QString &path, int index, const Fingerprint &f
 }
 
 QByteArray fetchMp4Cover(const QString &path, int index, const Fingerprint &fp) {
+  if (QByteArray parsed = fromParsed(path, QMKTagPictureSource::Mp4Covers, index, fp);
+      !parsed.isEmpty())
+    return parsed;
   ++gFetchCount;
   const QByteArray name = QMKTagLib::fileName(path);
   TagLib::FileStream stream(name.constData(), true);
@@ -268,6 +293,16 @@ QMKTagPictureSource::Scope::~Scope() {
 
 const QMKTagPictureSource::Scope *QMKTagPictureSource::current() {
   return tCurrentScope;
+}
+
+QMKTagPictureSource::Parsed::Parsed(const QString &path, Place place,
+                                    const TagLib::ByteVectorList &pictures)
+    : path(path), place(place), pictures(pictures), previous_(tParsed) {
+  tParsed = this;
+}
+
+QMKTagPictureSource::Parsed::~Parsed() {
+  tParsed = previous_;
 }
 
 Artwork QMKTagPictureSource::id3Picture(const TagLib::ByteVector &bytes, int apicIndex) {

@@ -8,7 +8,8 @@
 
 namespace TagLib {
 class ByteVector;
-}
+class ByteVectorList;
+}  // namespace TagLib
 
 // Pictures of big libraries stay in their files: while a reader holds a Scope for the file
 // it is reading, the pictures it finds are recorded by format, nominal size and position,
@@ -35,6 +36,28 @@ class QMKTagPictureSource {
 
   // The innermost Scope of the calling thread, or null.
   static const Scope *current();
+
+  // Where pictures sit in a file.
+  enum Place { ID3Frames, FlacBlocks, Mp4Covers };
+
+  // While a writer holds the file at path parsed, the pictures of that file (at place, in
+  // order) come from that parse instead of a new read of the file; they are still checked
+  // against what was recorded. pictures must outlive the Parsed.
+  class Parsed {
+   public:
+    Parsed(const QString &path, Place place, const TagLib::ByteVectorList &pictures);
+    ~Parsed();
+    Parsed(const Parsed &) = delete;
+    Parsed &operator=(const Parsed &) = delete;
+
+    const QString path;
+    const Place place;
+    const TagLib::ByteVectorList &pictures;
+    const Parsed *previous() const { return previous_; }
+
+   private:
+    const Parsed *previous_;
+  };
 
   // The picture held by the index-th APIC frame of the ID3v2 tag being read; a null
   // picture when the bytes are not an image.

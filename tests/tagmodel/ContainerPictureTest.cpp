@@ -5,6 +5,7 @@
 
 #include "FormatTestSupport.h"
 #include "support/TestSupport.h"
+#include "tagmodel/QMKTagPictureSource.h"
 
 using namespace fmttest;
 
@@ -35,6 +36,27 @@ TEST(ContainerPictures, PicturesReadBeforeAnotherSaveAreFoundByTheirBytes) {
 
     EXPECT_EQ(before[0].data(), imageBytes(QStringLiteral("front.jpg")));
     EXPECT_TRUE(before[1].data().isEmpty());
+  }
+}
+
+// A save in place needs the bytes of every picture, and the writer has just read them from
+// the file: they are not read a second time, and the saved pictures are still the same.
+TEST(ContainerPictures, SavingInPlaceReadsThePicturesOnce) {
+  for (const char *fixture : {"flac/pictures.flac", "m4a/covers.m4a"}) {
+    SCOPED_TRACE(fixture);
+    QTemporaryDir dir;
+    const QString path = qmktest::copyFixture(QString::fromLatin1(fixture), dir);
+    auto file = read(path);
+    for (int round = 0; round < 2; ++round) {  // as read, then as written by the first save
+      const quint64 fetches = QMKTagPictureSource::fetchCount();
+      file->setStatus(QMKAudioFile::Modified);
+      ASSERT_TRUE(file->saveNew(path));
+      EXPECT_EQ(QMKTagPictureSource::fetchCount(), fetches);
+    }
+    EXPECT_EQ(pictures(*file).first().data(), imageBytes(QStringLiteral("front.jpg")));
+    const QMKArtworkList again = pictures(*read(path));
+    ASSERT_EQ(again.size(), pictures(*file).size());
+    for (int i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].data(), pictures(*file)[i].data());
   }
 }
 
