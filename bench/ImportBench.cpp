@@ -2,7 +2,9 @@
 // import path with the main event loop running, and compares the wall time with
 // `quillmark-cli dump` over the same files and with a plain loop over the factory. A 5 ms
 // timer on the main thread records the longest stall while the import runs. Then times a
-// search and a sort command over 10,000 and 100,000 library items.
+// search and a sort command over 10,000 and 100,000 library items. The library keeps its
+// search and sort keys once taken, until tags change, so the first round of each, which
+// takes them, is reported apart from the rounds after it.
 //
 // Usage: ImportBench [--files N] [--runs R] [--cli PATH] [--fixture MP3]
 #include <QApplication>
@@ -113,8 +115,8 @@ QMKAudioFileList makeItems(const QStringList &files, int count) {
 }
 
 struct ListTimes {
-  double searchMs = 0, searchMin = 0;
-  double sortMs = 0, sortMin = 0;
+  double searchMs = 0, searchMin = 0, searchFirst = 0;
+  double sortMs = 0, sortMin = 0, sortFirst = 0;
   int matches = 0;
 };
 
@@ -147,6 +149,8 @@ ListTimes timeSearchAndSort(const QMKAudioFileList &items) {
   t.sortMs = median(sort);
   t.searchMin = *std::min_element(search.begin(), search.end());
   t.sortMin = *std::min_element(sort.begin(), sort.end());
+  t.searchFirst = search.first();
+  t.sortFirst = sort.first();
   return t;
 }
 
@@ -234,5 +238,9 @@ int main(int argc, char **argv) {
       "(best %.1f); ratio %.1f (best %.1f)\n",
       small.sortMs, small.sortMin, large.sortMs, large.sortMin, large.sortMs / small.sortMs,
       large.sortMin / small.sortMin);
+  std::printf(
+      "first round (keys taken): search %.1f ms / %.1f ms, sort command %.1f ms / %.1f ms "
+      "(10,000 / 100,000 items)\n",
+      small.searchFirst, large.searchFirst, small.sortFirst, large.sortFirst);
   return 0;
 }
