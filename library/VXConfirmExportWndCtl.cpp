@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <utility>
 
 #include "compnents/Shared/GlobalFun.h"
 #include "library/VXLoadingWndCtl.h"
@@ -37,6 +39,8 @@ const QString VXConfirmExportWndCtl::DefaultPathKey = QStringLiteral("defaultPat
 namespace {
 
 constexpr int kMaxListedNames = 4;
+// About a frame: the progress sheet cannot show steps any faster.
+constexpr qint64 kStepIntervalMs = 16;
 
 QString namesParagraph(const QString &header, const QStringList &names) {
   if (names.isEmpty()) return {};
@@ -218,7 +222,12 @@ void VXConfirmExportWndCtl::loadingPrgCanceled() {
 }
 
 void VXConfirmExportWndCtl::saveDefaultsInfo() {
-  UserDefaults::standard().setString(lblOutput_->text(), DefaultPathKey);
+  // Every change is written to disk on the main thread; an unchanged folder costs nothing.
+  UserDefaults &defaults = UserDefaults::standard();
+  const QString text = lblOutput_->text();
+  if (!defaults.objectForKey(DefaultPathKey).isValid() ||
+      defaults.stringForKey(DefaultPathKey) != text)
+    defaults.setString(text, DefaultPathKey);
 }
 
 // --- the output folder ---
@@ -354,13 +363,28 @@ void VXConfirmExportWndCtl::saveID3AttribInfoThread() {
   const QString encoding = QMKLegacyEncoding::current();
   const QString numberFormat = QMKMp3TagSettings::sharedSettings().getTrackNumFmt();
 
-  auto cancelRun = [self] {
+  // Steps go to the main thread a few per frame rather than one per file: every post wakes
+  // the main thread, and thousands of files that need no writing would keep both threads
+  // switching.
+  QList<Step> pendingSteps;
+  QElapsedTimer sinceSteps;
+  sinceSteps.start();
+  const int count = int(items.size());
+  auto postSteps = [&] {
+    if (pendingSteps.isEmpty()) return;
+    MainThread::post([self, steps = std::exchange(pendingSteps, {}), count] {
+      if (self && !self->destroying_) self->progressSteps(steps, count);
+    });
+    sinceSteps.restart();
+  };
+
+  auto cancelRun = [&] {
+    postSteps();
     MainThread::post([self] {
       if (self && !self->destroying_) self->canceledStep();
     });
   };
 
-  const int count = int(items.size());
   for (int index = 0; index < count; ++index) {
     const QMKAudioFilePtr &file = items.at(index);
     if (bSaveCanceled_) return cancelRun();
@@ -377,7 +401,12 @@ void VXConfirmExportWndCtl::saveID3AttribInfoThread() {
       continue;
     }
 
-    file->convertToEncoding(encoding);
+    // Only a file with pending edits is written by its object; the others keep their values
+    // as read, and a save of many untouched files costs next to nothing.
+    const int status = file->status();
+    if (status == QMKAudioFile::Modified || status == QMKAudioFile::SaveFailed ||
+        file->encodingChanged())
+      file->convertToEncoding(encoding);
 
     if (file->bTrackNumAuto()) {
       const QStringList parts = file->track().split(QLatin1Char('/'));
@@ -401,6 +430,7 @@ void VXConfirmExportWndCtl::saveID3AttribInfoThread() {
             {QStringLiteral("stip"),
              Localizer::trFormat(QStringLiteral("SingleReplaceTip"), file->fileName())},
             {QStringLiteral("gtip"), Localizer::tr(QStringLiteral("GeneralReplaceTip"))}};
+        postSteps();  // the files before this one show before the question
         MainThread::runAndWait([&] {
           if (!destroying_) mainSelPopAlertWnd(tips);
         });
@@ -428,7 +458,7 @@ void VXConfirmExportWndCtl::saveID3AttribInfoThread() {
         qDebug().noquote() << QStringLiteral("Copy audio file to new path failed...");
         continue;
       }
-    } else if (!isSameFile(dest, path)) {
+    } else if (!outPath.isEmpty() && !isSameFile(dest, path)) {
       // Replace: the file found in the output folder gives way to a copy of this one, so
       // its tags are not written over someone else's audio.
       if (!replaceWithCopy(path, dest)) {
@@ -456,22 +486,24 @@ void VXConfirmExportWndCtl::saveID3AttribInfoThread() {
       file->setEncodingChanged(false);
     }
 
-    MainThread::post([self, file, index, count] {
-      if (self && !self->destroying_) self->progressStep(file, index, count);
-    });
+    pendingSteps.append({file, index});
+    if (sinceSteps.elapsed() >= kStepIntervalMs) postSteps();
   }
 
+  postSteps();
   savedCount_ = saved;
   MainThread::post([self, lastFile, items, saved] {
     if (self && !self->destroying_) self->summaryStep(lastFile, items, saved);
   });
 }
 
-void VXConfirmExportWndCtl::progressStep(const QMKAudioFilePtr &file, int index, int count) {
-  if (!mainCtl_) return;
+void VXConfirmExportWndCtl::progressSteps(const QList<Step> &steps, int count) {
+  if (!mainCtl_ || steps.isEmpty()) return;
+  // The sheet shows the latest step; laying out each path of the batch would be wasted.
+  const Step &last = steps.last();
   if (VXLoadingWndCtl *progress = mainCtl_->loadWndCtl())
-    progress->updateProgress(file->filePath(), count > 0 ? double(index) / count : 0.0);
-  mainCtl_->refreshSummaryIfShowing(file);
+    progress->updateProgress(last.file->filePath(), count > 0 ? double(last.index) / count : 0.0);
+  for (const Step &step : steps) mainCtl_->refreshSummaryIfShowing(step.file);
 }
 
 void VXConfirmExportWndCtl::canceledStep() {

@@ -91,8 +91,13 @@ class VXConfirmExportWndCtl : public QDialog {
  private:
   void buildUi();
   void saveID3AttribInfoThread();
-  // Main-thread steps posted by the worker.
-  void progressStep(const QMKAudioFilePtr &file, int index, int count);
+  // A file the worker is done with, at its index in the save list.
+  struct Step {
+    QMKAudioFilePtr file;
+    int index = 0;
+  };
+  // Main-thread steps posted by the worker. Steps arrive in order, several at a time.
+  void progressSteps(const QList<Step> &steps, int count);
   void summaryStep(const QMKAudioFilePtr &lastFile, const QList<QMKAudioFilePtr> &items, int saved);
   void canceledStep();
   void joinWorker();

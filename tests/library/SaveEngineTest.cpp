@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 #include "editing/VXApplyAllHelper.h"
@@ -62,6 +63,7 @@ class SaveHost : public VXSaveEngineHost, public VXEditorHost {
   void refreshSummaryIfShowing(const QMKAudioFilePtr &file) override {
     steps << file->fileName();
     fractions << loading->progress();
+    details << loading->detailText();
   }
   QMKAudioFilePtr selectedItem() const override { return selected; }
   void reloadLibraryData() override {}
@@ -75,6 +77,7 @@ class SaveHost : public VXSaveEngineHost, public VXEditorHost {
   QList<bool> afterSave;
   QStringList steps;
   QList<double> fractions;
+  QStringList details;
   int flushes = 0;
 };
 
@@ -188,10 +191,13 @@ TEST_F(SaveEngineTest, SaveAllWritesInPlaceWithProgressAndAStatusLineSummary) {
   EXPECT_EQ(host_->messages, QStringList{"1 file(s) saved."});
   EXPECT_EQ(host_->afterSave, QList<bool>{false});
   EXPECT_EQ(host_->flushes, 1);
+  // Every file is stepped once, in order; the sheet ends on the last one, with the share
+  // done before it.
   EXPECT_EQ(host_->steps, (QStringList{"a.mp3", "b.mp3", "c.mp3"}));
   ASSERT_EQ(host_->fractions.size(), 3);
-  EXPECT_DOUBLE_EQ(host_->fractions.at(0), 0.0);
+  EXPECT_TRUE(std::is_sorted(host_->fractions.begin(), host_->fractions.end()));
   EXPECT_NEAR(host_->fractions.at(2), 2.0 / 3, 0.001);
+  EXPECT_EQ(host_->details.last(), src(QStringLiteral("c.mp3")));
   EXPECT_FALSE(host_->loading->isVisible());
   EXPECT_TRUE(engine_->savingItmes().isEmpty());
   EXPECT_EQ(b->status(), QMKAudioFile::AsOnDisk);
@@ -401,6 +407,11 @@ TEST_F(SaveEngineTest, LostFilesParagraphNamesAtMostFourFiles) {
 TEST_F(SaveEngineTest, LegacyTextIsConvertedBeforeWriting) {
   QMKAudioFilePtr file =
       add(QStringLiteral("legacy.mp3"), QStringLiteral("mp3/legacy-latin1.mp3"), false);
+  // Not written, so its values stay as read rather than converted behind the user's back.
+  QMKAudioFilePtr untouched =
+      add(QStringLiteral("other.mp3"), QStringLiteral("mp3/legacy-latin1.mp3"), false);
+  const QString titleAsRead = untouched->title();
+  const QByteArray bytesAsRead = bytesOf(untouched->filePath());
   QMKLegacyEncoding::setCurrent(TextEncodings::canonicalName(QStringLiteral("GBK")));
   file->setEncodingChanged(true);
   engine_->startWithItems(host_->list, true, false);
@@ -411,6 +422,9 @@ TEST_F(SaveEngineTest, LegacyTextIsConvertedBeforeWriting) {
   EXPECT_EQ(onDisk->artist(), QStringLiteral("张三"));
   EXPECT_EQ(onDisk->album(), QStringLiteral("Café"));
   EXPECT_EQ(host_->messages, QStringList{"1 file(s) saved."});
+  EXPECT_EQ(untouched->title(), titleAsRead);
+  EXPECT_EQ(untouched->status(), QMKAudioFile::AsOnDisk);
+  EXPECT_EQ(bytesOf(untouched->filePath()), bytesAsRead);
 }
 
 TEST_F(SaveEngineTest, CancelInTheProgressSheetStopsBeforeTheNextFile) {
