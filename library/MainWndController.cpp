@@ -102,6 +102,8 @@ MainWndController::MainWndController(QWidget *parent) : QMainWindow(parent) {
   editViewCtl_ = new VXEditorViewController(tabView_);
   editViewCtl_->setMainCtl(this);
   tabView_->addTab(editViewCtl_, Localizer::tr(QStringLiteral("General")));
+  connect(tabView_, &QTabWidget::currentChanged, this,
+          [this] { flushMainButtonState(selectedItem()); });
 
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->addWidget(libraryPane);

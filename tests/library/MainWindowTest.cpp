@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "LibraryTestSupport.h"
+#include "compnents/Shared/GlobalFun.h"
 #include "editing/VXEditorViewController.h"
 #include "library/VXConfirmExportWndCtl.h"
 #include "library/VXStatusTipsLabel.h"
@@ -290,4 +291,18 @@ TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksExitOrCancel) {
   EXPECT_TRUE(wnd_->close());
   EXPECT_EQ(prompter_.prompts().size(), 2);
   QApplication::setQuitOnLastWindowClosed(quitOnLast);
+}
+
+TEST_F(MainWindowTest, StatusLineRestsOnTheFileCountAndTotalTime) {
+  fillLibrary({{{"name", "a.mp3"}}, {{"name", "b.mp3"}}});
+  lib_->aryItems()[0]->setDuration(61.5);
+  lib_->aryItems()[1]->setDuration(3600);
+  wnd_->libraryContentDidChanged(lib_);
+  EXPECT_EQ(wnd_->bottomTipsLbl()->stringValue(),
+            Localizer::trFormat(QStringLiteral("StatusBarInfo"), 2,
+                                GlobalFun::getTimeStringBySecond(3661.5)));
+
+  lib_->clearLibraryDown();
+  qmktest::drainEvents();
+  EXPECT_EQ(wnd_->bottomTipsLbl()->stringValue(), QString());
 }
