@@ -54,6 +54,11 @@ bool saveOggFlac(TagLib::Ogg::FLAC::File *file) {
   return false;
 }
 
+bool startsWithOggPage(const QString &path) {
+  TagLib::FileStream stream(nativePath(path).constData(), true);
+  return stream.isOpen() && stream.readBlock(4) == "OggS";
+}
+
 }  // namespace
 
 std::shared_ptr<QMKAudioFile> QMKOggAudioFile::copy() const {
@@ -92,23 +97,14 @@ void QMKOggAudioFile::dumpMediaAttribInfo(QMKError *) {
 
 bool QMKOggAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   if (!QMKAudioFile::saveNew(targetPath, error)) return false;
-  {
-    TagLib::FileStream probe(nativePath(targetPath).constData(), true);
-    if (!getOggFileInstance(&probe)) {
-      logLine("save ogg file attribute failed...");
-      reportSaveFailure(
-          *this, error, QStringLiteral("save ogg file attribute failed..."),
-          QMKSaveError::OpenFailedCode,
-          QStringLiteral("\u201C%1\u201D holds no Ogg stream whose tags can be written.")
-              .arg(QFileInfo(targetPath).fileName()));
-      return false;
-    }
-  }
+  // Telling the codec means parsing the whole comment, which the writer does anyway; only a
+  // file that is no Ogg stream at all is turned away before.
+  if (!startsWithOggPage(targetPath)) return noCodec(targetPath, error);
   const bool cleared = tagsCleared_;
-  const auto writer = [&](TagLib::IOStream *stream, QMKError *) {
+  const auto writer = [&](TagLib::IOStream *stream, QMKError *writerError) {
     std::unique_ptr<TagLib::Ogg::File> file = getOggFileInstance(stream);
     TagLib::Ogg::XiphComment *comment = commentOf(file.get());
-    if (!comment) return false;
+    if (!comment) return noCodec(targetPath, writerError);
     // Pictures are not the editor's in Ogg files: clearing leaves them.
     if (cleared) comment->removeAllFields();
     saveXiphComments(comment);
@@ -117,4 +113,13 @@ bool QMKOggAudioFile::saveNew(const QString &targetPath, QMKError *error) {
                : file->save();
   };
   return saveThroughSafeSave(targetPath, Ogg, writer, error);
+}
+
+bool QMKOggAudioFile::noCodec(const QString &targetPath, QMKError *error) {
+  logLine("save ogg file attribute failed...");
+  reportSaveFailure(*this, error, QStringLiteral("save ogg file attribute failed..."),
+                    QMKSaveError::OpenFailedCode,
+                    QStringLiteral("\u201C%1\u201D holds no Ogg stream whose tags can be written.")
+                        .arg(QFileInfo(targetPath).fileName()));
+  return false;
 }

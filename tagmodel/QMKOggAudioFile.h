@@ -27,4 +27,8 @@ class QMKOggAudioFile : public QMKXiphCommentFile {
   // The file object of the codec inside the stream (FLAC, Vorbis, then Speex), and sets
   // eumFileSubType; nothing (sub-type 0) for any other content, Opus included.
   std::unique_ptr<TagLib::Ogg::File> getOggFileInstance(TagLib::IOStream *stream);
+
+ private:
+  // Fails the save of targetPath as holding no codec whose comment can be written.
+  bool noCodec(const QString &targetPath, QMKError *error);
 };

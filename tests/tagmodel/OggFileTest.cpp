@@ -115,17 +115,22 @@ TEST(OggFile, SavingKeepsThePictureField) {
 
 TEST(OggFile, UnwritableContentIsAFailedSave) {
   QTemporaryDir dir;
-  // Opus: no codec this class writes.
-  const QString opus = qmktest::copyFixture(QStringLiteral("ogg/opus.ogg"), dir);
-  auto f = read(opus);
-  f->setTitle(QStringLiteral("x"));
-  f->setStatus(QMKAudioFile::Modified);
-  QMKError error;
-  EXPECT_FALSE(f->saveNew(opus, &error));
-  EXPECT_EQ(error.domain, QStringLiteral("save ogg file attribute failed..."));
-  EXPECT_EQ(error.code, QMKSaveError::OpenFailedCode);
-  EXPECT_EQ(f->status(), QMKAudioFile::SaveFailed);
-  EXPECT_EQ(fileBytes(opus), fileBytes(qmktest::fixture(QStringLiteral("ogg/opus.ogg"))));
+  // Opus: no codec this class writes; a WAV file: no Ogg stream at all.
+  for (const char *fixture : {"ogg/opus.ogg", "wav/notag.wav"}) {
+    SCOPED_TRACE(fixture);
+    const QString target =
+        qmktest::copyFixture(QString::fromLatin1(fixture), dir, QStringLiteral("target.ogg"));
+    auto f = read(qmktest::copyFixture(QStringLiteral("ogg/vorbis.ogg"), dir));
+    f->setTitle(QStringLiteral("x"));
+    f->setStatus(QMKAudioFile::Modified);
+    QMKError error;
+    EXPECT_FALSE(f->saveNew(target, &error));
+    EXPECT_EQ(error.domain, QStringLiteral("save ogg file attribute failed..."));
+    EXPECT_EQ(error.code, QMKSaveError::OpenFailedCode);
+    EXPECT_EQ(f->status(), QMKAudioFile::SaveFailed);
+    EXPECT_EQ(fileBytes(target), fileBytes(qmktest::fixture(QString::fromLatin1(fixture))));
+    QFile::remove(target);
+  }
 
   // A Vorbis file that refuses writes.
   const QString vorbis = qmktest::copyFixture(QStringLiteral("ogg/vorbis.ogg"), dir);
@@ -134,7 +139,7 @@ TEST(OggFile, UnwritableContentIsAFailedSave) {
   v->setStatus(QMKAudioFile::Modified);
   ReadOnlyFile lock(vorbis);
   if (!lock.refusesWrites()) GTEST_SKIP() << "cannot make a file read-only here";
-  error = {};
+  QMKError error;
   EXPECT_FALSE(v->saveNew(vorbis, &error));
   expectRefusedWrite(error);
   EXPECT_EQ(v->status(), QMKAudioFile::SaveFailed);
