@@ -33,7 +33,7 @@ bool QMKAIFFAudioFile::saveNew(const QString &targetPath, QMKError *error) {
 
   TagLib::ByteVectorList apic;
   const auto writer = QMKID3v2ContainerSave::writer<File>(
-      *this, tagsCleared_, &apic, [](File &file) { return file.tag(); },
+      *this, targetPath, tagsCleared_, &apic, [](File &file) { return file.tag(); },
       // ID3v2.4 whatever the version setting says.
       [](File &file) { return file.save(TagLib::ID3v2::v4); });
   return saveThroughSafeSave(targetPath, AIFF, writer, error, [&] {

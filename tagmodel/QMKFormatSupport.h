@@ -41,10 +41,11 @@ int intValue(const QString &text);
 // Y, y, T, t or a digit 1 to 9.
 bool boolValue(const QString &text);
 
-// Each picture encoded as JPEG (unchanged JPEG originals pass through). Must run before a
-// file is rewritten, as pictures read from that file fetch their bytes from it. False
-// with an error when a picture read from disk can no longer be fetched: writing it empty
-// would lose it (QMKSaveError::ArtworkUnreadableCode).
+// Each picture encoded as JPEG (unchanged JPEG originals pass through). Must run before
+// the tags of a file its pictures come from change: a writer runs it right after parsing,
+// with that parse as a QMKTagPictureSource::Parsed. False with an error when a picture
+// read from disk can no longer be fetched: writing it empty would lose it
+// (QMKSaveError::ArtworkUnreadableCode).
 bool encodePicturesAsJpeg(const QList<Artwork> &pictures, QList<QByteArray> *out, QMKError *error);
 
 // encodePicturesAsJpeg for the file's own picture list, leaving the results cached in the

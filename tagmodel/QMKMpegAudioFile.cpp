@@ -79,20 +79,6 @@ bool QMKMpegAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     return fail(QMKSaveError::Domain, QMKSaveError::WriteFailedCode,
                 QStringLiteral("The file \"%1\" is read-only.").arg(shownName));
 
-  // Every picture's bytes are fetched now, before the file they may come from is
-  // rewritten; the writer finds them cached. One that cannot be had any more stops the
-  // save, as writing it empty would lose it.
-  if (const QMKArtworkList *images = dicReadInfo_->artworkList(QMKField::AlbumImg)) {
-    for (const Artwork &image : *images) {
-      if (image.hasOriginalData() && image.data().isEmpty())
-        return fail(QMKSaveError::Domain, QMKSaveError::ArtworkUnreadableCode,
-                    QStringLiteral("A picture of \"%1\" could not be read back; the file was "
-                                   "left unchanged.")
-                        .arg(shownName));
-      image.encoded(QStringLiteral("jpg"));
-    }
-  }
-
   const bool cleared = tagsCleared_;
   qint64 tagTypeAfter = 0;
   TagLib::ByteVectorList apicAfter;
@@ -106,6 +92,26 @@ bool QMKMpegAudioFile::saveNew(const QString &targetPath, QMKError *error) {
                                     "written.")
                          .arg(shownName));
       return false;
+    }
+    {
+      // Every picture's bytes are taken now, before the tag they may come from changes,
+      // from this parse where they are in it; the tag writer finds them cached. One that
+      // cannot be had any more stops the save, as writing it empty would lose it.
+      const TagLib::ByteVectorList frames =
+          apicData(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
+      const QMKTagPictureSource::Parsed parsed(targetPath, QMKTagPictureSource::ID3Frames, frames);
+      if (const QMKArtworkList *images = dicReadInfo_->artworkList(QMKField::AlbumImg)) {
+        for (const Artwork &image : *images) {
+          if (image.hasOriginalData() && image.data().isEmpty()) {
+            QMKError::fill(writerError, QMKSaveError::Domain, QMKSaveError::ArtworkUnreadableCode,
+                           QStringLiteral("A picture of \"%1\" could not be read back; the file "
+                                          "was left unchanged.")
+                               .arg(shownName));
+            return false;
+          }
+          image.encoded(QStringLiteral("jpg"));
+        }
+      }
     }
     TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
     if (!tag) {

@@ -76,7 +76,7 @@ bool QMKWAVAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   const bool cleared = tagsCleared_;
   TagLib::ByteVectorList apic;
   const auto writer = QMKID3v2ContainerSave::writer<File>(
-      *this, cleared, &apic, [](File &file) { return file.ID3v2Tag(); },
+      *this, targetPath, cleared, &apic, [](File &file) { return file.ID3v2Tag(); },
       [&](File &file) {
         if (cleared) file.strip(File::Info);
         if (version == 3 || version == 4)

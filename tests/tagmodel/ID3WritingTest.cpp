@@ -281,8 +281,8 @@ TEST_F(ID3Writing, PicturesAsJpegWithUnchangedJpegBytesKept) {
   ASSERT_EQ(second.size(), 2);
   EXPECT_EQ(second[0].data, first[0].data);
   EXPECT_EQ(second[1].data, first[1].data);
-  EXPECT_EQ(QMKTagPictureSource::fetchCount(), fetches + 2)
-      << "after a save the pictures are fetched from what was written";
+  EXPECT_EQ(QMKTagPictureSource::fetchCount(), fetches)
+      << "after a save the pictures come from the writer's read of what was written";
   const QMKArtworkList &art = file->albumImg();
   ASSERT_EQ(art.size(), 2);
   EXPECT_EQ(art[1].data(), first[1].data);
