@@ -21,6 +21,7 @@
 #include "tagmodel/QMKAudioPayload.h"
 #include "tagmodel/QMKEditStream.h"
 #include "tagmodel/QMKSiblingFile.h"
+#include "tagmodel/QMKTagRoom.h"
 #include "tagmodel/QMKTagSummary.h"
 
 namespace {
@@ -301,6 +302,7 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   }
   stage("edited");
   if (edits.unchanged()) return true;
+  QMKTagRoom::keepLeadingID3v2Room(&edits);
 
   // In place when every original byte stays where it was and no new byte lands in audio.
   bool inPlace = edits.editableInPlace();

@@ -118,6 +118,37 @@ TEST_F(SafeSave, GrowingTagsGoThroughACopyAndFittingTagsStayInPlace) {
   EXPECT_EQ(audioPrint(path), audio);
 }
 
+TEST_F(SafeSave, AShrunkenTagKeepsItsRoomUnlessItGaveUpMuch) {
+  const auto dropPictures = [](TagLib::IOStream *stream, QMKError *) {
+    TagLib::MPEG::File f(stream, TagLib::ID3v2::FrameFactory::instance(), true);
+    if (!f.isValid()) return false;
+    f.ID3v2Tag(true)->removeFrames("APIC");
+    return f.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers);
+  };
+  const QString path = qmktest::copyFixture("mp3/id3v24.mp3", dir);
+  const QByteArray audio = audioPrint(path);
+  QMKError error;
+  for (const int picture : {40000, 400000}) {
+    SCOPED_TRACE(picture);
+    ASSERT_TRUE(QMKSafeSave::save(path, QMKAudioFile::MPEG, titleWriter("P", picture), &error));
+    const ino_t before = inodeOf(path);
+    const qint64 size = QFileInfo(path).size();
+    ASSERT_TRUE(QMKSafeSave::save(path, QMKAudioFile::MPEG, dropPictures, &error))
+        << error.message.toStdString();
+    TagLib::MPEG::File f(QFile::encodeName(path).constData());
+    ASSERT_TRUE(f.isValid() && f.hasID3v2Tag());
+    EXPECT_TRUE(f.ID3v2Tag()->frameList("APIC").isEmpty());
+    EXPECT_EQ(f.ID3v2Tag()->title().to8Bit(true), "P");
+    EXPECT_EQ(audioPrint(path), audio);
+    if (picture < 64000) {
+      EXPECT_EQ(inodeOf(path), before) << "the tag's old room is kept as padding";
+      EXPECT_EQ(QFileInfo(path).size(), size);
+    } else {
+      EXPECT_LT(QFileInfo(path).size(), size - picture / 2) << "a large room goes back";
+    }
+  }
+}
+
 TEST_F(SafeSave, RefusesADamagedTagAndLeavesTheFileAlone) {
   const QString path = qmktest::copyFixture("bad/id3-oversize.mp3", dir);
   const QByteArray before = bytesOf(path);
