@@ -215,7 +215,7 @@ bool QMKEditStream::unchanged() const {
 }
 
 bool QMKEditStream::editableInPlace() const {
-  if (length_ != originalLength_) return false;
+  if (length_ > originalLength_) return false;
   qint64 at = 0;
   for (const Piece &p : pieces_) {
     if (p.sourceOffset >= 0 && p.sourceOffset != at) return false;

@@ -42,8 +42,8 @@ class QMKEditStream : public TagLib::IOStream {
   qint64 originalLength() const { return originalLength_; }
   // Nothing was changed: the edited file equals the original byte for byte.
   bool unchanged() const;
-  // Every piece of original bytes sits at the offset it came from and the length is the
-  // same: the result can be written over the original range by range.
+  // Every piece of original bytes sits at the offset it came from and the file did not
+  // grow: the result can be written over the original range by range, then cut to length.
   bool editableInPlace() const;
   // True when a read of the original file failed (the file changed or vanished under us).
   bool readFailed() const { return readFailed_; }

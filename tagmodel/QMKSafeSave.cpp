@@ -305,7 +305,12 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   QMKTagRoom::keepLeadingID3v2Room(&edits);
 
   // In place when every original byte stays where it was and no new byte lands in audio.
-  bool inPlace = edits.editableInPlace();
+  // A file may also end sooner (a trailing tag dropped), when what is cut is not audio and
+  // small enough to keep for putting back.
+  constexpr qint64 kMaxCut = 1 << 20;
+  const qint64 cut = edits.originalLength() - edits.length();
+  bool inPlace = edits.editableInPlace() && cut <= kMaxCut &&
+                 !QMKAudioPayload::overlaps(payload, edits.length(), cut);
   {
     qint64 at = 0;
     for (const auto &p : edits.pieces()) {
@@ -331,7 +336,7 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
     // MPEG and Monkey's Audio files take their length from the audio frames and the bytes
     // around them alone: with those where they were, it cannot have changed.
     const bool lengthKept =
-        samePlace && (fileType == QMKAudioFile::MPEG || fileType == QMKAudioFile::APE);
+        samePlace && cut == 0 && (fileType == QMKAudioFile::MPEG || fileType == QMKAudioFile::APE);
     if (!lengthKept) {
       want.summary = QMKTagSummary::read(&edits, fileType, !inPlace);
       const int before = QMKTagSummary::read(edits.pristine().get(), fileType, false).lengthMs;
@@ -373,11 +378,21 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
       }
       at += p.length;
     }
+    std::string tail(size_t(cut), '\0');
+    if (cut > 0 && ::pread(fd, tail.data(), tail.size(), off_t(newLength)) != ssize_t(cut)) {
+      ::close(fd);
+      return fail(ChangedMeanwhile,
+                  QStringLiteral("it was changed by another program while saving."));
+    }
     stage("writing");
     int err = 0;
     bool ok = true;
     for (const Change &c : changes)
       if (ok) ok = writeAll(fd, c.after.data(), c.after.size(), c.at, &err);
+    if (ok && cut > 0 && ::ftruncate(fd, off_t(newLength)) != 0) {
+      err = errno;
+      ok = false;
+    }
     // Every other byte is the original's, where it was: the file holds what TagLib wrote
     // when the written bytes read back as written.
     std::string got;
@@ -387,11 +402,17 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
       ok = ::pread(fd, got.data(), got.size(), c.at) == ssize_t(got.size()) && got == c.after;
       if (!ok) why = QStringLiteral("the tags did not read back as written");
     }
+    struct stat cutTo {};
+    if (ok && cut > 0 && (::fstat(fd, &cutTo) != 0 || cutTo.st_size != newLength)) {
+      ok = false;
+      why = QStringLiteral("the file did not end where it should");
+    }
     if (!ok) {
       int ignored = 0;
       gWriteBudget.store(-1);
       for (const Change &c : changes)
         writeAll(fd, c.before.data(), c.before.size(), c.at, &ignored);
+      if (cut > 0) writeAll(fd, tail.data(), tail.size(), off_t(newLength), &ignored);
     }
     ::close(fd);
     if (!ok && err)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <taglib/attachedpictureframe.h>
+#include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tfilestream.h>
@@ -147,6 +148,27 @@ TEST_F(SafeSave, AShrunkenTagKeepsItsRoomUnlessItGaveUpMuch) {
       EXPECT_LT(QFileInfo(path).size(), size - picture / 2) << "a large room goes back";
     }
   }
+}
+
+TEST_F(SafeSave, DroppingATrailingTagCutsTheFileInPlace) {
+  const QString path = qmktest::copyFixture("mp3/id3v24.mp3", dir);
+  {
+    TagLib::MPEG::File f(QFile::encodeName(path).constData());
+    f.ID3v1Tag(true)->setTitle("Old");
+    ASSERT_TRUE(f.save(TagLib::MPEG::File::AllTags, TagLib::File::StripNone));
+  }
+  const QByteArray audio = audioPrint(path);
+  const ino_t before = inodeOf(path);
+  const qint64 size = QFileInfo(path).size();
+  QMKError error;
+  ASSERT_TRUE(QMKSafeSave::save(path, QMKAudioFile::MPEG, titleWriter("New"), &error))
+      << error.message.toStdString();
+  EXPECT_EQ(inodeOf(path), before);
+  EXPECT_EQ(QFileInfo(path).size(), size - 128);
+  TagLib::MPEG::File f(QFile::encodeName(path).constData());
+  EXPECT_FALSE(f.hasID3v1Tag());
+  EXPECT_EQ(titleOf(path), "New");
+  EXPECT_EQ(audioPrint(path), audio);
 }
 
 TEST_F(SafeSave, RefusesADamagedTagAndLeavesTheFileAlone) {
