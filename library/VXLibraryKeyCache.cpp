@@ -236,7 +236,8 @@ void VXLibraryKeyCache::sort(QMKAudioFileList &list, const VXColumnEntry &entry,
   std::vector<quint32> &bucketAt = scratch_[1];
   bucketAt.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(&c.ranks[slotOf_[i + kAhead]]);
+    if (i + 2 * kAhead < n) __builtin_prefetch(&c.ranks[slotOf_[i + 2 * kAhead]]);
+    if (i + kAhead < n) __builtin_prefetch(&start[bucketOf(c.ranks[slotOf_[i + kAhead]]) + 1]);
     const quint32 b = bucketOf(c.ranks[slotOf_[i]]);
     bucketAt[i] = b;
     ++start[b + 1];
