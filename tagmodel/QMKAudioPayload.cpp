@@ -64,7 +64,8 @@ Result locateMpegLike(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, 
   return Result::Ok;
 }
 
-Result locateFlac(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QString *problem) {
+Result locateFlac(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QString *problem,
+                  QList<Range> *essentials) {
   qint64 pos = 0;
   if (Result r = skipID3v2(s, length, &pos, problem); r != Result::Ok) return r;
   if (readAt(s, pos, 4) != "fLaC") return Result::Unreadable;
@@ -74,6 +75,7 @@ Result locateFlac(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QStr
     if (h.size() < 4) return Result::Unreadable;
     last = uchar(h[0]) & 0x80;
     const qint64 size = (qint64(uchar(h[1])) << 16) | (qint64(uchar(h[2])) << 8) | uchar(h[3]);
+    if ((uchar(h[0]) & 0x7f) == 0) essentials->append(Range{pos, 4 + size});  // stream info
     pos += 4 + size;
     if (pos > length) {
       if (problem)
@@ -87,32 +89,62 @@ Result locateFlac(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QStr
   return Result::Ok;
 }
 
-Result locateMp4(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QString *problem) {
+struct Box {
+  QByteArray type;
+  qint64 header = 0;
+  qint64 size = 0;
+};
+
+// Reads the header of the box at pos, which must end by end.
+Result readBox(TagLib::IOStream *s, qint64 pos, qint64 end, Box *box, QString *problem) {
+  const QByteArray h = readAt(s, pos, 16);
+  if (h.size() < 8) return Result::Unreadable;
+  box->size = qFromBigEndian<quint32>(h.constData());
+  box->header = 8;
+  if (box->size == 1) {
+    if (h.size() < 16) return Result::Unreadable;
+    box->size = qint64(qFromBigEndian<quint64>(h.constData() + 8));
+    box->header = 16;
+  } else if (box->size == 0) {
+    box->size = end - pos;
+  }
+  if (box->size < box->header) return Result::Unreadable;
+  if (pos + box->size > end) {
+    if (problem) *problem = QStringLiteral("a box claims more bytes than the file holds");
+    return Result::Damaged;
+  }
+  box->type = h.mid(4, 4);
+  return Result::Ok;
+}
+
+Result locateMp4(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QString *problem,
+                 QList<Range> *essentials) {
   for (qint64 pos = 0; pos < length;) {
-    const QByteArray h = readAt(s, pos, 16);
-    if (h.size() < 8) return Result::Unreadable;
-    qint64 size = qFromBigEndian<quint32>(h.constData());
-    qint64 header = 8;
-    if (size == 1) {
-      if (h.size() < 16) return Result::Unreadable;
-      size = qint64(qFromBigEndian<quint64>(h.constData() + 8));
-      header = 16;
-    } else if (size == 0) {
-      size = length - pos;
+    Box box;
+    if (Result r = readBox(s, pos, length, &box, problem); r != Result::Ok) return r;
+    if (box.type == "mdat") ranges->append(Range{pos + box.header, box.size - box.header});
+    if (box.type == "moov") {
+      // Tags live in the user data; padding may shrink or grow around it.
+      const qint64 end = pos + box.size;
+      for (qint64 at = pos + box.header; at < end;) {
+        Box child;
+        if (readBox(s, at, end, &child, nullptr) != Result::Ok) {
+          essentials->clear();  // not known: the caller checks the length another way
+          break;
+        }
+        if (child.type != "udta" && child.type != "free" && child.type != "skip")
+          essentials->append(Range{at, child.size});
+        at += child.size;
+      }
     }
-    if (size < header) return Result::Unreadable;
-    if (pos + size > length) {
-      if (problem) *problem = QStringLiteral("a box claims more bytes than the file holds");
-      return Result::Damaged;
-    }
-    if (h.mid(4, 4) == "mdat") ranges->append(Range{pos + header, size - header});
-    pos += size;
+    pos += box.size;
   }
   return ranges->isEmpty() ? Result::Unreadable : Result::Ok;
 }
 
 Result locateRiff(TagLib::IOStream *s, qint64 length, bool bigEndian, const QByteArray &audioId,
-                  QList<Range> *ranges, QString *problem) {
+                  const QByteArray &formatId, QList<Range> *ranges, QString *problem,
+                  QList<Range> *essentials) {
   const QByteArray head = readAt(s, 0, 12);
   if (head.size() < 12) return Result::Unreadable;
   for (qint64 pos = 12; pos + 8 <= length;) {
@@ -126,6 +158,7 @@ Result locateRiff(TagLib::IOStream *s, qint64 length, bool bigEndian, const QByt
       return Result::Damaged;
     }
     if (h.left(4) == audioId) ranges->append(Range{pos + 8, size});
+    if (h.left(4) == formatId) essentials->append(Range{pos, 8 + size});
     pos += 8 + size + (size & 1);
   }
   return ranges->isEmpty() ? Result::Unreadable : Result::Ok;
@@ -169,21 +202,24 @@ Result locateOgg(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QStri
 }  // namespace
 
 Result QMKAudioPayload::locate(TagLib::IOStream *stream, int fileType, QList<Range> *ranges,
-                               QString *problem) {
+                               QString *problem, QList<Range> *essentials) {
   ranges->clear();
+  QList<Range> ignored;
+  if (!essentials) essentials = &ignored;
+  essentials->clear();
   const qint64 length = stream->length();
   switch (fileType) {
     case QMKAudioFile::MPEG:
     case QMKAudioFile::APE:
       return locateMpegLike(stream, length, ranges, problem);
     case QMKAudioFile::FLAC:
-      return locateFlac(stream, length, ranges, problem);
+      return locateFlac(stream, length, ranges, problem, essentials);
     case QMKAudioFile::MP4:
-      return locateMp4(stream, length, ranges, problem);
+      return locateMp4(stream, length, ranges, problem, essentials);
     case QMKAudioFile::WAV:
-      return locateRiff(stream, length, false, "data", ranges, problem);
+      return locateRiff(stream, length, false, "data", "fmt ", ranges, problem, essentials);
     case QMKAudioFile::AIFF:
-      return locateRiff(stream, length, true, "SSND", ranges, problem);
+      return locateRiff(stream, length, true, "SSND", "COMM", ranges, problem, essentials);
     case QMKAudioFile::Ogg:
       return locateOgg(stream, length, ranges, problem);
     default:
@@ -222,6 +258,13 @@ QByteArray QMKAudioPayload::fingerprint(TagLib::IOStream *stream, const QList<Ra
     for (qint64 i = 0; i < kSamples; ++i) feed((total - kSample) * i / (kSamples - 1), kSample);
   }
   return QByteArray::number(total) + ':' + QByteArray::number(quint64(hash), 16);
+}
+
+bool QMKAudioPayload::sameBytes(TagLib::IOStream *a, TagLib::IOStream *b,
+                                const QList<Range> &ranges) {
+  for (const Range &r : ranges)
+    if (readAt(a, r.offset, r.length) != readAt(b, r.offset, r.length)) return false;
+  return true;
 }
 
 bool QMKAudioPayload::overlaps(const QList<Range> &ranges, qint64 offset, qint64 length) {

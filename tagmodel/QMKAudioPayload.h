@@ -22,8 +22,16 @@ class QMKAudioPayload {
 
   // Locates the payload of a file of the given type (QMKAudioFile::FileType). Damaged
   // when a tag or container size runs past the end of the file.
+  // essentials, when asked for, receives the other ranges the audio's format and length
+  // are read from (FLAC's stream info, MP4's movie boxes but its user data, the format
+  // chunk of WAV and AIFF); a tag edit has no business changing them. Left empty for
+  // formats without such ranges (MPEG, Monkey's Audio) or where they cannot be told
+  // apart (Ogg).
   static Result locate(TagLib::IOStream *stream, int fileType, QList<Range> *ranges,
-                       QString *problem = nullptr);
+                       QString *problem = nullptr, QList<Range> *essentials = nullptr);
+
+  // Whether the given ranges hold the same bytes in both streams.
+  static bool sameBytes(TagLib::IOStream *a, TagLib::IOStream *b, const QList<Range> &ranges);
 
   // A fingerprint of the payload's content: its total length plus a hash of all of it
   // for small files, or of evenly spread samples for large ones (a cheap check that still

@@ -277,9 +277,9 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
 
   // Refuse files whose tag or container sizes run past their end: TagLib would "repair"
   // them by cutting the audio.
-  QList<QMKAudioPayload::Range> payload;
+  QList<QMKAudioPayload::Range> payload, essentials;
   QString problem;
-  const auto located = QMKAudioPayload::locate(&edits, fileType, &payload, &problem);
+  const auto located = QMKAudioPayload::locate(&edits, fileType, &payload, &problem, &essentials);
   if (located == QMKAudioPayload::Result::Damaged)
     return fail(Damaged,
                 QStringLiteral("the file is damaged (%1); it was left unchanged.").arg(problem));
@@ -324,19 +324,26 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   // length is needed.
   Expected want{{}, {}, fileType};
   {
-    QList<QMKAudioPayload::Range> after;
-    bool sound = QMKAudioPayload::locate(&edits, fileType, &after) == QMKAudioPayload::Result::Ok;
+    QList<QMKAudioPayload::Range> after, essentialsAfter;
+    bool sound = QMKAudioPayload::locate(&edits, fileType, &after, nullptr, &essentialsAfter) ==
+                 QMKAudioPayload::Result::Ok;
+    const auto sameRanges = [](const QList<QMKAudioPayload::Range> &a,
+                               const QList<QMKAudioPayload::Range> &b) {
+      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto x, auto y) {
+               return x.offset == y.offset && x.length == y.length;
+             });
+    };
     // Unmoved ranges that no new byte touches hold the same audio without reading it again.
-    const bool samePlace =
-        inPlace && after.size() == payload.size() &&
-        std::equal(after.begin(), after.end(), payload.begin(), [](const auto &a, const auto &b) {
-          return a.offset == b.offset && a.length == b.length;
-        });
+    const bool samePlace = inPlace && sameRanges(after, payload);
     if (!samePlace) want.payload = QMKAudioPayload::fingerprint(edits.pristine().get(), payload);
-    // MPEG and Monkey's Audio files take their length from the audio frames and the bytes
-    // around them alone: with those where they were, it cannot have changed.
-    const bool lengthKept =
-        samePlace && cut == 0 && (fileType == QMKAudioFile::MPEG || fileType == QMKAudioFile::APE);
+    // The length comes from the audio and the ranges that describe it: with the audio where
+    // it was and those ranges unchanged, it cannot have changed. MPEG and Monkey's Audio
+    // files have no such ranges; the other formats must have them found.
+    const bool described = fileType == QMKAudioFile::MPEG || fileType == QMKAudioFile::APE ||
+                           (!essentials.isEmpty() && fileType != QMKAudioFile::Ogg);
+    const bool lengthKept = samePlace && cut == 0 && described &&
+                            sameRanges(essentialsAfter, essentials) &&
+                            QMKAudioPayload::sameBytes(&edits, edits.pristine().get(), essentials);
     if (!lengthKept) {
       want.summary = QMKTagSummary::read(&edits, fileType, !inPlace);
       const int before = QMKTagSummary::read(edits.pristine().get(), fileType, false).lengthMs;

@@ -171,6 +171,33 @@ TEST_F(SafeSave, DroppingATrailingTagCutsTheFileInPlace) {
   EXPECT_EQ(audioPrint(path), audio);
 }
 
+// A writer that rewrites the bytes the audio's length is read from, in place, is stopped.
+TEST_F(SafeSave, RefusesAnEditOfTheAudioDescriptionInPlace) {
+  struct Case {
+    const char *fixture;
+    int fileType;
+    const char *marker;  // the description starts at this marker
+    int skip;            // bytes from the marker to the field overwritten
+  };
+  for (const Case &c : {Case{"flac/xiph.flac", QMKAudioFile::FLAC, "fLaC", 4 + 4 + 10},
+                        Case{"wav/info.wav", QMKAudioFile::WAV, "fmt ", 8 + 4}}) {
+    SCOPED_TRACE(c.fixture);
+    const QString path = qmktest::copyFixture(c.fixture, dir);
+    const QByteArray before = bytesOf(path);
+    ASSERT_GE(before.indexOf(c.marker), 0);
+    const qsizetype at = before.indexOf(c.marker) + c.skip;
+    const auto rateWriter = [at](TagLib::IOStream *stream, QMKError *) {
+      stream->seek(long(at));
+      stream->writeBlock(TagLib::ByteVector("\x00\x01\x00", 3));  // another sample rate
+      return true;
+    };
+    QMKError error;
+    EXPECT_FALSE(QMKSafeSave::save(path, c.fileType, rateWriter, &error));
+    EXPECT_EQ(error.code, QMKSafeSave::VerifyFailed) << error.message.toStdString();
+    EXPECT_EQ(bytesOf(path), before);
+  }
+}
+
 TEST_F(SafeSave, RefusesADamagedTagAndLeavesTheFileAlone) {
   const QString path = qmktest::copyFixture("bad/id3-oversize.mp3", dir);
   const QByteArray before = bytesOf(path);
