@@ -164,6 +164,7 @@ QMKArtworkList rebindStoredPictures(const QMKArtworkList &images, const QList<QB
 }
 
 bool isSameFile(const QString &a, const QString &b) {
+  if (a == b) return true;  // the common case, without asking the disk
   const QString ca = QFileInfo(a).canonicalFilePath();
   const QString cb = QFileInfo(b).canonicalFilePath();
   if (ca.isEmpty() || cb.isEmpty())

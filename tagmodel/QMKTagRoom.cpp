@@ -33,6 +33,11 @@ TagLib::ByteVector synchsafe(long value) {
 }  // namespace
 
 bool QMKTagRoom::keepLeadingID3v2Room(QMKEditStream *edits) {
+  // Nothing to do unless the start of the file was rewritten and the file shrank.
+  const auto &pieces = edits->pieces();
+  if (pieces.empty() || pieces.front().sourceOffset >= 0 ||
+      edits->length() >= edits->originalLength())
+    return false;
   const std::unique_ptr<QMKEditStream> original = edits->pristine();
   original->seek(0);
   const long oldSize = id3v2Size(original->readBlock(kHeader));
