@@ -44,27 +44,27 @@ constexpr size_t kBlocks = 16;
 }  // namespace
 
 // Block index of the original, read whole (shorter at the end); null when it cannot be.
-const std::string *QMKEditStream::originalBlock(qint64 index) {
-  for (const auto &b : blocks_)
-    if (b.first == index) return &b.second;
+const QMKEditStream::Block *QMKEditStream::originalBlock(qint64 index) {
+  for (const Block &b : blocks_)
+    if (b.index == index) return &b;
   const qint64 start = index * kBlock;
   const qint64 size = std::min(kBlock, originalLength_ - start);
   if (size <= 0) return nullptr;
-  std::string bytes(size_t(size), '\0');
+  auto bytes = std::make_unique_for_overwrite<char[]>(size_t(size));
   for (qint64 done = 0; done < size;) {
-    const ssize_t n = ::pread(fd_, bytes.data() + done, size_t(size - done), start + done);
+    const ssize_t n = ::pread(fd_, bytes.get() + done, size_t(size - done), start + done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return nullptr;
     done += n;
   }
   if (blocks_.size() < kBlocks) {
-    blocks_.emplace_back(index, std::move(bytes));
-    return &blocks_.back().second;
+    blocks_.push_back(Block{index, size, std::move(bytes)});
+    return &blocks_.back();
   }
-  auto &slot = blocks_[nextBlock_];
+  Block &slot = blocks_[nextBlock_];
   nextBlock_ = (nextBlock_ + 1) % kBlocks;
-  slot = {index, std::move(bytes)};
-  return &slot.second;
+  slot = Block{index, size, std::move(bytes)};
+  return &slot;
 }
 
 void QMKEditStream::readOriginal(qint64 offset, char *out, qint64 length) {
@@ -86,11 +86,11 @@ void QMKEditStream::readOriginal(qint64 offset, char *out, qint64 length) {
     return;
   }
   while (length > 0) {
-    const std::string *block = originalBlock(offset / kBlock);
+    const Block *block = originalBlock(offset / kBlock);
     const qint64 in = offset % kBlock;
-    const qint64 n = block ? std::min(length, qint64(block->size()) - in) : 0;
+    const qint64 n = block ? std::min(length, block->size - in) : 0;
     if (n <= 0) return failed();
-    std::copy_n(block->data() + in, n, out);
+    std::copy_n(block->bytes.get() + in, n, out);
     out += n;
     offset += n;
     length -= n;

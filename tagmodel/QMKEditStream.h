@@ -58,7 +58,12 @@ class QMKEditStream : public TagLib::IOStream {
   QMKEditStream() = default;
   void replaceRange(qint64 start, qint64 length, const std::string &data);
   void readOriginal(qint64 offset, char *out, qint64 length);
-  const std::string *originalBlock(qint64 index);
+  struct Block {
+    qint64 index = -1;
+    qint64 size = 0;
+    std::unique_ptr<char[]> bytes;  // not zeroed first: a block is read whole
+  };
+  const Block *originalBlock(qint64 index);
 
   int fd_ = -1;
   std::string path_;
@@ -69,6 +74,6 @@ class QMKEditStream : public TagLib::IOStream {
   std::vector<Piece> pieces_;
   // Recently read blocks of the original: TagLib parses a file in many small reads, and a
   // save parses it several times.
-  std::vector<std::pair<qint64, std::string>> blocks_;
+  std::vector<Block> blocks_;
   size_t nextBlock_ = 0;
 };
