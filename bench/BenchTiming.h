@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -42,6 +43,13 @@ inline void printRounds(const char *label, const QList<double> &v) {
   std::printf("    %-18s", label);
   for (double ms : v) std::printf(" %8.0f", ms);
   std::printf("\n");
+}
+
+// Before a benchmark's QApplication is made: windows go to the offscreen platform unless
+// asked otherwise, and settings to a folder of their own that config keeps.
+inline void prepareWindowedRun(const QTemporaryDir &config) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
 }
 
 }  // namespace bench

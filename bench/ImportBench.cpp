@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "BenchTiming.h"
 #include "library/MainWndController.h"
 #include "library/VXLibraryViewController.h"
 #include "platform/UserDefaults.h"
@@ -29,10 +30,7 @@
 
 namespace {
 
-double median(QList<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.isEmpty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
 
 struct ImportRun {
   double ms = 0;
@@ -157,9 +155,8 @@ ListTimes timeSearchAndSort(const QMKAudioFileList &items) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  bench::prepareWindowedRun(config);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QuillMark"));
 

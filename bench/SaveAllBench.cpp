@@ -24,6 +24,7 @@
 #include <cstdio>
 
 #include "BenchCorpus.h"
+#include "BenchTiming.h"
 #include "library/MainWndController.h"
 #include "library/VXConfirmExportWndCtl.h"
 #include "library/VXLibraryViewController.h"
@@ -31,10 +32,7 @@
 
 namespace {
 
-double median(QList<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.isEmpty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
 
 // Same length for every run and file, so a save never has to grow a tag.
 QString runTitle(int run) {
@@ -152,9 +150,8 @@ QString titleOnDisk(const QString &path) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  bench::prepareWindowedRun(config);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QuillMark"));
 

@@ -186,15 +186,15 @@ TEST(AudioFileStatus, GoneObjectsAreNotAnnounced) {
   const void *sharedAddr = static_cast<QMKAudioFile *>(shared.get());
   shared->setStatus(1);
   shared.reset();
-  const void *plainAddr = nullptr;
+  quintptr plainAddr = 0;  // only compared, never followed
   {
     QMKAudioFile plain;  // not owned by a shared_ptr
-    plainAddr = &plain;
+    plainAddr = quintptr(&plain);
     plain.setStatus(2);
   }
   qmktest::drainEvents();
   EXPECT_EQ(rec.countFor(sharedAddr), 0);
-  EXPECT_EQ(rec.countFor(plainAddr), 0);
+  EXPECT_EQ(rec.countFor(reinterpret_cast<const void *>(plainAddr)), 0);
 
   QMKAudioFile plain;
   plain.setStatus(2);
