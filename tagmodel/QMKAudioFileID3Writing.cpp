@@ -8,6 +8,7 @@
 #include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/urllinkframe.h>
 #include <QMap>
+#include <cstring>
 #include <vector>
 
 #include "tagmodel/QMKAudioFile.h"
@@ -18,6 +19,15 @@ using QMKTagLib::toTString;
 using TagLib::String;
 
 namespace {
+
+// Whether the tag has exactly one frame of this id, a UTF-8 text frame holding value whole.
+bool holdsText(const TagLib::ID3v2::Tag *tag, const TagLib::ByteVector &id, const QString &value) {
+  const TagLib::ID3v2::FrameList &frames = tag->frameList(id);
+  if (frames.size() != 1) return false;
+  const auto *text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame *>(frames.front());
+  if (!text || text->textEncoding() != String::UTF8 || text->fieldList().size() != 1) return false;
+  return QMKTagLib::toQString(text->fieldList().front()) == value;
+}
 
 // Written into popularimeter frames; never read back.
 const char *const kRatingEmail = "QuillMark";
@@ -46,7 +56,32 @@ bool hasPicture(TagLib::ID3v2::Frame *frame) {
   return picture && !picture->picture().isEmpty();
 }
 
+// Whether the frame is the one writePictures would make for these bytes.
+bool isWrittenPicture(const TagLib::ID3v2::Frame *frame, const QByteArray &bytes) {
+  const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
+  if (!picture || picture->textEncoding() != String::UTF8 ||
+      picture->type() != TagLib::ID3v2::AttachedPictureFrame::FrontCover ||
+      picture->mimeType() != "image/jpg" || !picture->description().isEmpty())
+    return false;
+  const TagLib::ByteVector data = picture->picture();
+  return qsizetype(data.size()) == bytes.size() &&
+         std::memcmp(data.data(), bytes.constData(), size_t(bytes.size())) == 0;
+}
+
 void writePictures(TagLib::ID3v2::Tag *tag, const QMKArtworkList &images) {
+  // Pictures saved before stay as they are: re-making them would copy every picture.
+  TagLib::ID3v2::FrameList kept;
+  for (TagLib::ID3v2::Frame *frame : tag->frameList("APIC"))
+    if (hasPicture(frame)) kept.append(frame);
+  if (int(kept.size()) == images.size()) {
+    bool same = true;
+    auto frame = kept.begin();
+    for (const Artwork &image : images) {
+      if (!same) break;
+      same = isWrittenPicture(*frame++, image.encoded(QStringLiteral("jpg")));
+    }
+    if (same) return;
+  }
   // Frames without picture data are left alone: they carry nothing this system shows.
   removeFramesWhere(tag, "APIC", hasPicture);
   for (const Artwork &image : images) {
@@ -140,6 +175,7 @@ void QMKAudioFile::saveFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &m
       frame->setUrl(toTString(value));
       tag->addFrame(frame);
     } else if (id.size() == 4) {
+      if (holdsText(tag, id, value)) continue;  // re-making it would only cost time
       tag->removeFrames(id);
       auto *frame = new TagLib::ID3v2::TextIdentificationFrame(id, String::UTF8);
       frame->setText(toTString(value));  // whole: no splitting at separators
