@@ -168,8 +168,10 @@ Result locateRiff(TagLib::IOStream *s, qint64 length, bool bigEndian, const QByt
 // of granule position 0; a long one (a big comment) runs over pages of granule -1 (no packet
 // ends there) before that, which belong to the header too. Rewriting the comment packet
 // renumbers later pages, so page headers may change; their bodies may not.
-Result locateOgg(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QString *problem) {
+Result locateOgg(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QString *problem,
+                 QList<Range> *essentials) {
   QList<Range> pending;  // pages of granule -1 not yet known to be header or audio
+  Range lastHeader;
   for (qint64 pos = 0; pos < length;) {
     const QByteArray h = readAt(s, pos, 27);
     if (h.size() < 27 || !h.startsWith("OggS")) return Result::Unreadable;
@@ -184,6 +186,9 @@ Result locateOgg(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QStri
       if (problem) *problem = QStringLiteral("an Ogg page claims more bytes than the file holds");
       return Result::Damaged;
     }
+    // The stream's format is in its first page, its length in the last page's granule.
+    if (pos == 0) essentials->append(Range{0, 27 + segments + body});
+    lastHeader = Range{pos, 27 + segments};
     if (granule == 0) {
       pending.clear();
     } else if (body > 0) {
@@ -196,6 +201,7 @@ Result locateOgg(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QStri
     pos = bodyStart + body;
   }
   ranges->append(pending);
+  if (lastHeader.offset > 0) essentials->append(lastHeader);
   return Result::Ok;
 }
 
@@ -221,7 +227,7 @@ Result QMKAudioPayload::locate(TagLib::IOStream *stream, int fileType, QList<Ran
     case QMKAudioFile::AIFF:
       return locateRiff(stream, length, true, "SSND", "COMM", ranges, problem, essentials);
     case QMKAudioFile::Ogg:
-      return locateOgg(stream, length, ranges, problem);
+      return locateOgg(stream, length, ranges, problem, essentials);
     default:
       return Result::Unreadable;
   }

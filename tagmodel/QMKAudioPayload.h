@@ -24,9 +24,9 @@ class QMKAudioPayload {
   // when a tag or container size runs past the end of the file.
   // essentials, when asked for, receives the other ranges the audio's format and length
   // are read from (FLAC's stream info, MP4's movie boxes but its user data, the format
-  // chunk of WAV and AIFF); a tag edit has no business changing them. Left empty for
-  // formats without such ranges (MPEG, Monkey's Audio) or where they cannot be told
-  // apart (Ogg).
+  // chunk of WAV and AIFF, Ogg's first page and last page header); a tag edit has no
+  // business changing them. Left empty for formats without such ranges (MPEG, Monkey's
+  // Audio).
   static Result locate(TagLib::IOStream *stream, int fileType, QList<Range> *ranges,
                        QString *problem = nullptr, QList<Range> *essentials = nullptr);
 

@@ -339,8 +339,8 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
     // The length comes from the audio and the ranges that describe it: with the audio where
     // it was and those ranges unchanged, it cannot have changed. MPEG and Monkey's Audio
     // files have no such ranges; the other formats must have them found.
-    const bool described = fileType == QMKAudioFile::MPEG || fileType == QMKAudioFile::APE ||
-                           (!essentials.isEmpty() && fileType != QMKAudioFile::Ogg);
+    const bool described =
+        fileType == QMKAudioFile::MPEG || fileType == QMKAudioFile::APE || !essentials.isEmpty();
     const bool lengthKept = samePlace && cut == 0 && described &&
                             sameRanges(essentialsAfter, essentials) &&
                             QMKAudioPayload::sameBytes(&edits, edits.pristine().get(), essentials);

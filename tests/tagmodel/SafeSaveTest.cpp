@@ -180,7 +180,8 @@ TEST_F(SafeSave, RefusesAnEditOfTheAudioDescriptionInPlace) {
     int skip;            // bytes from the marker to the field overwritten
   };
   for (const Case &c : {Case{"flac/xiph.flac", QMKAudioFile::FLAC, "fLaC", 4 + 4 + 10},
-                        Case{"wav/info.wav", QMKAudioFile::WAV, "fmt ", 8 + 4}}) {
+                        Case{"wav/info.wav", QMKAudioFile::WAV, "fmt ", 8 + 4},
+                        Case{"ogg/vorbis.ogg", QMKAudioFile::Ogg, "\x01vorbis", 7 + 4 + 1}}) {
     SCOPED_TRACE(c.fixture);
     const QString path = qmktest::copyFixture(c.fixture, dir);
     const QByteArray before = bytesOf(path);
