@@ -153,14 +153,6 @@ qint64 freeBytes(const QString &folder) {
   return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
 }
 
-void syncFolder(const QString &folder) {
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
 // The replaced file's blocks are freed when its last descriptor closes, which takes a
 // while for a big file: that is left to a thread of its own.
 void releaseReplaced(int fd, off_t size) {
@@ -450,7 +442,6 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
     const bool same = identify(realPath, &now) && now == before;
     stage("renaming");
     if (ok && same && sibling.replaceTarget()) {
-      syncFolder(folder);
       releaseReplaced(edits.takeOriginalFd(), st.st_size);
       stage("done");
       return true;

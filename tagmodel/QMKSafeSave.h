@@ -17,6 +17,8 @@ class IOStream;
 //
 // - When the audio must move (the new tags do not fit the room the old ones had), the
 //   whole new file is written next to the original, synced, checked and renamed over it.
+//   The folder is not synced after the rename: should the power fail before the rename
+//   reaches the disk, the original is found whole, as the copy was synced before it.
 // - When the tags fit, only the changed tag bytes are written over the original, and
 //   only when none of them falls in the audio; they are read back, and put back as they
 //   were when they do not read back as written. They are not synced: the audio is never
