@@ -20,13 +20,18 @@ using TagLib::String;
 
 namespace {
 
-// Whether the tag has exactly one frame of this id, a UTF-8 text frame holding value whole.
-bool holdsText(const TagLib::ID3v2::Tag *tag, const TagLib::ByteVector &id, const QString &value) {
+// The tag's only frame of this id when it is a text frame, else null.
+TagLib::ID3v2::TextIdentificationFrame *soleTextFrame(const TagLib::ID3v2::Tag *tag,
+                                                      const TagLib::ByteVector &id) {
   const TagLib::ID3v2::FrameList &frames = tag->frameList(id);
-  if (frames.size() != 1) return false;
-  const auto *text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame *>(frames.front());
-  if (!text || text->textEncoding() != String::UTF8 || text->fieldList().size() != 1) return false;
-  return QMKTagLib::toQString(text->fieldList().front()) == value;
+  return frames.size() == 1 ? dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(frames.front())
+                            : nullptr;
+}
+
+// Whether the frame is a UTF-8 text frame holding value whole.
+bool holdsText(const TagLib::ID3v2::TextIdentificationFrame *text, const QString &value) {
+  return text->textEncoding() == String::UTF8 && text->fieldList().size() == 1 &&
+         QMKTagLib::toQString(text->fieldList().front()) == value;
 }
 
 // Written into popularimeter frames; never read back.
@@ -175,7 +180,15 @@ void QMKAudioFile::saveFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &m
       frame->setUrl(toTString(value));
       tag->addFrame(frame);
     } else if (id.size() == 4) {
-      if (holdsText(tag, id, value)) continue;  // re-making it would only cost time
+      // A frame of its own is kept, and changed where it stands: the rest of the tag then
+      // renders as before and a save writes the changed bytes alone.
+      if (auto *text = soleTextFrame(tag, id)) {
+        if (!holdsText(text, value)) {
+          text->setTextEncoding(String::UTF8);
+          text->setText(toTString(value));  // whole: no splitting at separators
+        }
+        continue;
+      }
       tag->removeFrames(id);
       auto *frame = new TagLib::ID3v2::TextIdentificationFrame(id, String::UTF8);
       frame->setText(toTString(value));  // whole: no splitting at separators
