@@ -97,6 +97,16 @@ void QMKEditStream::readOriginal(qint64 offset, char *out, qint64 length) {
   }
 }
 
+bool QMKEditStream::originalBytes(qint64 offset, char *out, qint64 length) {
+  if (fd_ < 0 || offset < 0 || offset + length > originalLength_) return false;
+  const bool failedBefore = readFailed_;
+  readFailed_ = false;
+  readOriginal(offset, out, length);
+  const bool ok = !readFailed_;
+  readFailed_ = readFailed_ || failedBefore;
+  return ok;
+}
+
 TagLib::ByteVector QMKEditStream::readBlock(unsigned long length) {
   if (!isOpen() || pos_ >= length_ || length == 0) return {};
   const qint64 want = std::min<qint64>(qint64(length), length_ - pos_);

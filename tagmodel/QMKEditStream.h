@@ -47,6 +47,8 @@ class QMKEditStream : public TagLib::IOStream {
   bool editableInPlace() const;
   // True when a read of the original file failed (the file changed or vanished under us).
   bool readFailed() const { return readFailed_; }
+  // Reads bytes of the original as it was opened; false when they cannot be read.
+  bool originalBytes(qint64 offset, char *out, qint64 length);
   int originalFd() const { return fd_; }
   // Hands the original's descriptor to the caller, who closes it.
   int takeOriginalFd() { return std::exchange(fd_, -1); }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -188,13 +189,13 @@ struct Change {
 
 // Adds the runs where the new bytes at offset at differ from the old ones; runs closer than
 // a few bytes are joined.
-void addChanges(std::vector<Change> *changes, qint64 at, const std::string &old, const char *now) {
+void addChanges(std::vector<Change> *changes, qint64 at, const char *old, size_t n,
+                const char *now) {
   constexpr size_t kJoin = 16, kStride = 256;
-  const size_t n = old.size();
   for (size_t i = 0; i < n;) {
     // Equal stretches (most of a rewritten tag) are skipped a stride at a time.
     const size_t stride = std::min(kStride, n - i);
-    if (std::memcmp(old.data() + i, now + i, stride) == 0) {
+    if (std::memcmp(old + i, now + i, stride) == 0) {
       i += stride;
       continue;
     }
@@ -208,8 +209,8 @@ void addChanges(std::vector<Change> *changes, qint64 at, const std::string &old,
         end = j + 1;
       }
     }
-    changes->push_back(
-        Change{off_t(at + qint64(i)), old.substr(i, end - i), std::string(now + i, end - i)});
+    changes->push_back(Change{off_t(at + qint64(i)), std::string(old + i, end - i),
+                              std::string(now + i, end - i)});
     i = end;
   }
 }
@@ -367,13 +368,15 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
     qint64 at = 0;
     for (const auto &p : edits.pieces()) {
       if (p.sourceOffset < 0) {
-        std::string old(size_t(p.length), '\0');
-        if (::pread(fd, old.data(), old.size(), at) != ssize_t(old.size())) {
+        // The file is the one the edits were made on (checked above), so the bytes read for
+        // them are the ones on disk.
+        const auto old = std::make_unique_for_overwrite<char[]>(size_t(p.length));
+        if (!edits.originalBytes(at, old.get(), p.length)) {
           ::close(fd);
           return fail(ChangedMeanwhile,
                       QStringLiteral("it was changed by another program while saving."));
         }
-        addChanges(&changes, at, old, p.bytes->data() + p.bytesOffset);
+        addChanges(&changes, at, old.get(), size_t(p.length), p.bytes->data() + p.bytesOffset);
       }
       at += p.length;
     }
