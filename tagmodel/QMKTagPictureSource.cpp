@@ -151,28 +151,25 @@ QByteArray pickMatching(unsigned count, int index, const Fingerprint &fp, At at)
   return {};
 }
 
-// Opens the file read-only and hands its ID3v2 tag (or null) to use.
+// Parses the stream as the container and hands its ID3v2 tag (or null) to use.
 template <class Use>
-auto withID3v2Tag(const QString &path, QMKTagPictureSource::Container container, Use use) {
-  const QByteArray name = QMKTagLib::fileName(path);
-  TagLib::FileStream stream(name.constData(), true);
-  if (!stream.isOpen()) return use(nullptr);
+auto withID3v2Tag(TagLib::IOStream *stream, QMKTagPictureSource::Container container, Use use) {
   auto *factory = TagLib::ID3v2::FrameFactory::instance();
   switch (container) {
     case QMKTagPictureSource::MPEG: {
-      TagLib::MPEG::File file(&stream, factory, false);
+      TagLib::MPEG::File file(stream, factory, false);
       return use(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
     }
     case QMKTagPictureSource::FLAC: {
-      TagLib::FLAC::File file(&stream, factory, false);
+      TagLib::FLAC::File file(stream, factory, false);
       return use(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
     }
     case QMKTagPictureSource::WAV: {
-      TagLib::RIFF::WAV::File file(&stream, false);
+      TagLib::RIFF::WAV::File file(stream, false);
       return use(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr);
     }
     case QMKTagPictureSource::AIFF: {
-      TagLib::RIFF::AIFF::File file(&stream, false);
+      TagLib::RIFF::AIFF::File file(stream, false);
       return use(file.hasID3v2Tag() ? file.tag() : nullptr);
     }
     case QMKTagPictureSource::MonkeysAudio:
@@ -212,59 +209,59 @@ QByteArray fromParsed(const QString &path, QMKTagPictureSource::Place place, int
   return {};
 }
 
+// The picture at index (or one with the same bytes) from a parse the caller already holds,
+// or else from the pictures picturesIn takes from the file, opened read-only.
+template <class PicturesIn>
+QByteArray fetchPicture(const QString &path, QMKTagPictureSource::Place place, int index,
+                        const Fingerprint &fp, PicturesIn picturesIn) {
+  if (QByteArray parsed = fromParsed(path, place, index, fp); !parsed.isEmpty()) return parsed;
+  ++gFetchCount;
+  const QByteArray name = QMKTagLib::fileName(path);
+  TagLib::FileStream stream(name.constData(), true);
+  if (!stream.isOpen()) return {};
+  const std::vector<TagLib::ByteVector> pictures = picturesIn(&stream);
+  return pickMatching(unsigned(pictures.size()), index, fp,
+                      [&](unsigned i) { return pictures[i]; });
+}
+
 QByteArray fetchID3(const QString &path, QMKTagPictureSource::Container container, int index,
                     const Fingerprint &fp) {
-  if (QByteArray parsed = fromParsed(path, QMKTagPictureSource::ID3Frames, index, fp);
-      !parsed.isEmpty())
-    return parsed;
-  ++gFetchCount;
-  return withID3v2Tag(path, container, [&](TagLib::ID3v2::Tag *tag) -> QByteArray {
-    if (!tag) return {};
-    const auto &map = tag->frameListMap();
-    const auto it = map.find("APIC");
-    if (it == map.end()) return {};
-    const std::vector<TagLib::ID3v2::Frame *> frames(it->second.begin(), it->second.end());
-    return pickMatching(unsigned(frames.size()), index, fp, [&](unsigned i) {
-      auto *pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frames[i]);
-      return pic ? pic->picture() : TagLib::ByteVector();
+  return fetchPicture(path, QMKTagPictureSource::ID3Frames, index, fp, [&](TagLib::IOStream *s) {
+    return withID3v2Tag(s, container, [](TagLib::ID3v2::Tag *tag) {
+      std::vector<TagLib::ByteVector> out;
+      if (!tag) return out;
+      for (TagLib::ID3v2::Frame *frame : tag->frameList("APIC")) {
+        auto *pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frame);
+        out.push_back(pic ? pic->picture() : TagLib::ByteVector());
+      }
+      return out;
     });
   });
 }
 
 QByteArray fetchFlacPicture(const QString &path, int index, const Fingerprint &fp) {
-  if (QByteArray parsed = fromParsed(path, QMKTagPictureSource::FlacBlocks, index, fp);
-      !parsed.isEmpty())
-    return parsed;
-  ++gFetchCount;
-  const QByteArray name = QMKTagLib::fileName(path);
-  TagLib::FileStream stream(name.constData(), true);
-  if (!stream.isOpen()) return {};
-  TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-  if (!file.isValid()) return {};
-  const TagLib::List<TagLib::FLAC::Picture *> list = file.pictureList();
-  const std::vector<TagLib::FLAC::Picture *> pictures(list.begin(), list.end());
-  return pickMatching(unsigned(pictures.size()), index, fp,
-                      [&](unsigned i) { return pictures[i]->data(); });
+  return fetchPicture(path, QMKTagPictureSource::FlacBlocks, index, fp, [](TagLib::IOStream *s) {
+    std::vector<TagLib::ByteVector> out;
+    TagLib::FLAC::File file(s, TagLib::ID3v2::FrameFactory::instance(), false);
+    if (file.isValid())
+      for (TagLib::FLAC::Picture *picture : file.pictureList()) out.push_back(picture->data());
+    return out;
+  });
 }
 
 QByteArray fetchMp4Cover(const QString &path, int index, const Fingerprint &fp) {
-  if (QByteArray parsed = fromParsed(path, QMKTagPictureSource::Mp4Covers, index, fp);
-      !parsed.isEmpty())
-    return parsed;
-  ++gFetchCount;
-  const QByteArray name = QMKTagLib::fileName(path);
-  TagLib::FileStream stream(name.constData(), true);
-  if (!stream.isOpen()) return {};
-  TagLib::MP4::File file(&stream, false);
-  const TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
-  if (!tag) return {};
-  const TagLib::MP4::ItemMap &items = tag->itemMap();
-  const auto it = items.find("covr");
-  if (it == items.end()) return {};
-  const TagLib::MP4::CoverArtList list = it->second.toCoverArtList();
-  const std::vector<TagLib::MP4::CoverArt> covers(list.begin(), list.end());
-  return pickMatching(unsigned(covers.size()), index, fp,
-                      [&](unsigned i) { return covers[i].data(); });
+  return fetchPicture(path, QMKTagPictureSource::Mp4Covers, index, fp, [](TagLib::IOStream *s) {
+    std::vector<TagLib::ByteVector> out;
+    TagLib::MP4::File file(s, false);
+    const TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
+    if (!tag) return out;
+    const TagLib::MP4::ItemMap &items = tag->itemMap();
+    const auto it = items.find("covr");
+    if (it != items.end())
+      for (const TagLib::MP4::CoverArt &cover : it->second.toCoverArtList())
+        out.push_back(cover.data());
+    return out;
+  });
 }
 
 QByteArray fetchAPE(const QString &path, QMKTagPictureSource::Container container,
