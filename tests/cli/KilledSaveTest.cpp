@@ -2,12 +2,9 @@
 // to the original or exactly as a save that ran to its end leaves it, with the same audio.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
-#include <QImageWriter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -33,21 +30,6 @@ QByteArray bytesOf(const QString &path) {
 bool writeBytes(const QString &path, const QByteArray &b) {
   QFile f(path);
   return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(b) == b.size();
-}
-
-// A noisy JPEG of about 1 MB.
-QByteArray bigJpeg() {
-  QImage image(1000, 1000, QImage::Format_RGB32);
-  QRandomGenerator rng(5);
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, rng.generate() | 0xff000000u);
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(50);
-  writer.write(image);
-  return out;
 }
 
 class Tool {
@@ -77,7 +59,7 @@ TEST(KilledSave, LeavesEachFileTheOriginalOrTheCompleteSave) {
   if (!QFile::exists(cliPath())) GTEST_SKIP() << "quillmark-cli is not built";
   QTemporaryDir dir;
   const QString picture = dir.filePath(QStringLiteral("BIG.jpg"));
-  ASSERT_TRUE(writeBytes(picture, bigJpeg()));
+  ASSERT_TRUE(writeBytes(picture, qmktest::noisyJpeg(1000, 5, 50)));
 
   // About 3 MB of untagged MP3.
   const QByteArray frames = bytesOf(qmktest::fixture(QStringLiteral("mp3/notag.mp3")));

@@ -1,10 +1,14 @@
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QRandomGenerator>
 #include <QThread>
 
 namespace qmktest {
@@ -15,8 +19,7 @@ QString fixture(const QString &relativePath) {
 
 QString copyFixture(const QString &relativePath, const QTemporaryDir &dir, const QString &newName) {
   const QString src = fixture(relativePath);
-  const QString dst =
-      dir.filePath(newName.isEmpty() ? QFileInfo(src).fileName() : newName);
+  const QString dst = dir.filePath(newName.isEmpty() ? QFileInfo(src).fileName() : newName);
   QFile::remove(dst);
   if (!QFile::copy(src, dst)) return {};
   QFile(dst).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
@@ -39,6 +42,22 @@ void drainEvents() {
   QCoreApplication::sendPostedEvents();
 }
 
-QString configHome() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
+QByteArray noisyJpeg(int side, quint32 seed, int quality) {
+  QImage image(side, side, QImage::Format_RGB32);
+  QRandomGenerator rng(seed);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, rng.generate() | 0xff000000u);
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(quality);
+  writer.write(image);
+  return out;
+}
+
+QString configHome() {
+  return qEnvironmentVariable("XDG_CONFIG_HOME");
+}
 
 }  // namespace qmktest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -18,6 +19,10 @@ bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 5000);
 
 // Lets queued main-thread work run (posted notifications, MainThread::post).
 void drainEvents();
+
+// A JPEG of side x side random pixels: it barely compresses, so its size is known roughly
+// from side and quality (1000 px at 50: about 1 MB). The same seed gives the same bytes.
+QByteArray noisyJpeg(int side, quint32 seed, int quality);
 
 // The temporary XDG_CONFIG_HOME of the running test.
 QString configHome();

@@ -4,12 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "FormatTestSupport.h"
@@ -41,21 +37,6 @@ ino_t inodeOf(const QString &path) {
   return st.st_ino;
 }
 
-// A noisy JPEG of roughly 150 KB: far more than any fixture's tag has room for.
-QByteArray bigCover() {
-  QImage image(400, 400, QImage::Format_RGB32);
-  QRandomGenerator rng(11);
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, rng.generate() | 0xff000000u);
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(60);
-  writer.write(image);
-  return out;
-}
-
 // Reads path, applies the edits and saves; false with a test failure when the save fails.
 bool saveWith(const QString &path, const std::function<void(QMKAudioFile &)> &edit) {
   const QMKAudioFilePtr file = fmttest::read(path);
@@ -72,7 +53,7 @@ bool saveWith(const QString &path, const std::function<void(QMKAudioFile &)> &ed
 }
 
 TEST(SavedAudio, EveryFormatDecodesToTheSamePcmAfterSavesThatGrowAndThatFit) {
-  const Artwork cover = Artwork::fromData(bigCover());
+  const Artwork cover = Artwork::fromData(qmktest::noisyJpeg(400, 11, 60));
   ASSERT_FALSE(cover.isNull());
   const QString lyrics =
       QStringLiteral("A long lyric line that makes the tag grow.\n").repeated(2000);
