@@ -137,6 +137,16 @@ bool bareSave(const QString &format, const QByteArray &name, const TagLib::Strin
   return file.save();
 }
 
+// One line: the best round of each loop per file, and the ratio of best and of medians.
+void printComparison(const char *what, const QList<double> &bare, const QList<double> &ours,
+                     qsizetype n) {
+  std::printf(
+      "  %-6s bare %8.1f ms (%6.1f us/file)  ours %8.1f ms (%6.1f us/file)  "
+      "ratio %.2f (median %.2f)\n",
+      what, best(bare), best(bare) * 1000 / n, best(ours), best(ours) * 1000 / n,
+      best(ours) / best(bare), median(ours) / median(bare));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -192,11 +202,7 @@ int main(int argc, char **argv) {
       objects.clear();
       QCoreApplication::processEvents();
     }
-    std::printf(
-        "  read   bare %8.1f ms (%6.1f us/file)  ours %8.1f ms (%6.1f us/file)  "
-        "ratio %.2f (median %.2f)\n",
-        best(bare), best(bare) * 1000 / n, best(ours), best(ours) * 1000 / n,
-        best(ours) / best(bare), median(ours) / median(bare));
+    printComparison("read", bare, ours, n);
     printRounds("bare", bare);
     printRounds("ours", ours);
   }
@@ -251,11 +257,7 @@ int main(int argc, char **argv) {
       ::sync();
       QCoreApplication::processEvents();
     }
-    std::printf(
-        "  save   bare %8.1f ms (%6.1f us/file)  ours %8.1f ms (%6.1f us/file)  "
-        "ratio %.2f (median %.2f)\n",
-        best(bare), best(bare) * 1000 / n, best(ours), best(ours) * 1000 / n,
-        best(ours) / best(bare), median(ours) / median(bare));
+    printComparison("save", bare, ours, n);
     std::printf("         bare+fsync %8.1f ms (%6.1f us/file)  ratio ours / bare+fsync %.2f\n",
                 best(bareSync), best(bareSync) * 1000 / n, best(ours) / best(bareSync));
     printRounds("bare", bare);
