@@ -112,44 +112,96 @@ QMKAudioFileList makeItems(const QStringList &files, int count) {
   return items;
 }
 
-struct ListTimes {
-  double searchMs = 0, searchMin = 0, searchFirst = 0;
-  double sortMs = 0, sortMin = 0, sortFirst = 0;
-  int matches = 0;
-};
+// Times a search and a sort command over one list in a main window of its own.
+class ListTimes {
+ public:
+  explicit ListTimes(const QMKAudioFileList &items) {
+    window_.show();
+    lib_ = window_.libViewCtl();
+    lib_->setAryItems(items);
+    QCoreApplication::processEvents();
+  }
 
-ListTimes timeSearchAndSort(const QMKAudioFileList &items) {
-  MainWndController window;
-  window.show();
-  VXLibraryViewController *lib = window.libViewCtl();
-  lib->setAryItems(items);
-  QCoreApplication::processEvents();
-  ListTimes t;
-  QList<double> search, sort;
-  for (int round = 0; round < 9; ++round) {
-    lib->setSearchCategoryFrom(lib->searchMenuItem(2));  // artist
-    lib->searchField()->setText(QStringLiteral("ember 1"));
+  void round(int r) {
+    lib_->setSearchCategoryFrom(lib_->searchMenuItem(2));  // artist
+    lib_->searchField()->setText(QStringLiteral("ember 1"));
     QElapsedTimer clock;
     clock.start();
-    lib->searchKeywordChanged();
+    lib_->searchKeywordChanged();
     search << clock.nsecsElapsed() / 1e6;
-    t.matches = int(lib->filteredItems().size());
-    lib->searchField()->clear();
-    lib->searchKeywordChanged();
+    matches = int(lib_->filteredItems().size());
+    lib_->searchField()->clear();
+    lib_->searchKeywordChanged();
     QCoreApplication::processEvents();
 
     clock.restart();
-    lib->sortStyleChanged(round % 2 == 0 ? 100 : 201);  // title up, artist down
+    lib_->sortStyleChanged(r % 2 == 0 ? 100 : 201);  // title up, artist down
     sort << clock.nsecsElapsed() / 1e6;
     QCoreApplication::processEvents();
   }
-  t.searchMs = median(search);
-  t.sortMs = median(sort);
-  t.searchMin = *std::min_element(search.begin(), search.end());
-  t.sortMin = *std::min_element(sort.begin(), sort.end());
-  t.searchFirst = search.first();
-  t.sortFirst = sort.first();
-  return t;
+
+  QList<double> search, sort;
+  int matches = 0;
+
+ private:
+  MainWndController window_;
+  VXLibraryViewController *lib_ = nullptr;
+};
+
+double best(const QList<double> &v) {
+  return *std::min_element(v.begin(), v.end());
+}
+
+// Each list is timed in rounds of its own, one after the other, so each round finds what
+// the one before it left in the caches, as a user's next command would.
+void timeSearchAndSort(const QStringList &files) {
+  ListTimes small(makeItems(files, 10000));
+  for (int r = 0; r < 25; ++r) small.round(r);
+  ListTimes large(makeItems(files, 100000));
+  for (int r = 0; r < 25; ++r) large.round(r);
+  // Medians of the rounds, and the best round, which a busy machine disturbs least.
+  std::printf(
+      "search, 10,000 items: %.2f ms (best %.2f, %d matches); 100,000 items: %.2f ms "
+      "(best %.2f, %d matches); ratio %.1f (best %.1f)\n",
+      median(small.search), best(small.search), small.matches, median(large.search),
+      best(large.search), large.matches, median(large.search) / median(small.search),
+      best(large.search) / best(small.search));
+  std::printf(
+      "sort command, 10,000 items: %.2f ms (best %.2f); 100,000 items: %.2f ms "
+      "(best %.2f); ratio %.1f (best %.1f)\n",
+      median(small.sort), best(small.sort), median(large.sort), best(large.sort),
+      median(large.sort) / median(small.sort), best(large.sort) / best(small.sort));
+  std::printf(
+      "first round (keys taken): search %.1f ms / %.1f ms, sort command %.1f ms / %.1f ms "
+      "(10,000 / 100,000 items)\n",
+      small.search.first(), large.search.first(), small.sort.first(), large.sort.first());
+}
+
+// Imports the corpus runs times, each time against the CLI's dump and the factory loop.
+void timeImports(const QStringList &files, const QString &folder, const QString &cli, int runs) {
+  QList<double> importMs, gaps, cliMs, loopMs;
+  int imported = 0;
+  const bool haveCli = QFileInfo(cli).isExecutable();
+  for (int r = 0; r < runs; ++r) {
+    const ImportRun run = timeImport(folder);
+    importMs << run.ms;
+    gaps << run.maxGapMs;
+    imported = run.items;
+    if (haveCli) cliMs << timeCliDump(cli, files);
+    loopMs << timeFactoryLoop(files);
+  }
+  std::printf("import through loadMediasWithPaths: %.0f ms median of %d (%d items)\n",
+              median(importMs), runs, imported);
+  std::printf("longest main-thread gap during import (5 ms timer): %.1f ms (worst run)\n",
+              *std::max_element(gaps.begin(), gaps.end()));
+  if (haveCli)
+    std::printf("quillmark-cli dump of the same files: %.0f ms median -> import/dump = %.2f\n",
+                median(cliMs), median(importMs) / median(cliMs));
+  else
+    std::printf("quillmark-cli not found at %s: dump not timed\n", qPrintable(cli));
+  std::printf(
+      "factory loop (createAudioFileWithPath, read): %.0f ms median -> import/loop = %.2f\n",
+      median(loopMs), median(importMs) / median(loopMs));
 }
 
 }  // namespace
@@ -167,6 +219,7 @@ int main(int argc, char **argv) {
   parser.addOption({"runs", "Timed runs of each measurement.", "R", "3"});
   parser.addOption({"cli", "Path of quillmark-cli.", "PATH",
                     QDir(QCoreApplication::applicationDirPath()).filePath("../cli/quillmark-cli")});
+  parser.addOption({"lists-only", "Time only the search and the sort command."});
   parser.addOption({"fixture", "MP3 file copied into the corpus.", "MP3",
                     here + QStringLiteral("/../tests/fixtures/mp3/id3v24.mp3")});
   parser.process(app);
@@ -197,47 +250,8 @@ int main(int argc, char **argv) {
 
   // Warm the page cache and the factory once so every measurement reads from memory.
   timeFactoryLoop(files);
+  if (!parser.isSet("lists-only")) timeImports(files, corpus.path(), cli, runs);
 
-  QList<double> importMs, gaps, cliMs, loopMs;
-  int imported = 0;
-  const bool haveCli = QFileInfo(cli).isExecutable();
-  for (int r = 0; r < runs; ++r) {
-    const ImportRun run = timeImport(corpus.path());
-    importMs << run.ms;
-    gaps << run.maxGapMs;
-    imported = run.items;
-    if (haveCli) cliMs << timeCliDump(cli, files);
-    loopMs << timeFactoryLoop(files);
-  }
-  std::printf("import through loadMediasWithPaths: %.0f ms median of %d (%d items)\n",
-              median(importMs), runs, imported);
-  std::printf("longest main-thread gap during import (5 ms timer): %.1f ms (worst run)\n",
-              *std::max_element(gaps.begin(), gaps.end()));
-  if (haveCli)
-    std::printf("quillmark-cli dump of the same files: %.0f ms median -> import/dump = %.2f\n",
-                median(cliMs), median(importMs) / median(cliMs));
-  else
-    std::printf("quillmark-cli not found at %s: dump not timed\n", qPrintable(cli));
-  std::printf(
-      "factory loop (createAudioFileWithPath, read): %.0f ms median -> import/loop = %.2f\n",
-      median(loopMs), median(importMs) / median(loopMs));
-
-  const ListTimes small = timeSearchAndSort(makeItems(files, 10000));
-  const ListTimes large = timeSearchAndSort(makeItems(files, 100000));
-  // Medians of nine rounds, and the best round, which a busy machine disturbs least.
-  std::printf(
-      "search, 10,000 items: %.1f ms (best %.1f, %d matches); 100,000 items: %.1f ms "
-      "(best %.1f, %d matches); ratio %.1f (best %.1f)\n",
-      small.searchMs, small.searchMin, small.matches, large.searchMs, large.searchMin,
-      large.matches, large.searchMs / small.searchMs, large.searchMin / small.searchMin);
-  std::printf(
-      "sort command, 10,000 items: %.1f ms (best %.1f); 100,000 items: %.1f ms "
-      "(best %.1f); ratio %.1f (best %.1f)\n",
-      small.sortMs, small.sortMin, large.sortMs, large.sortMin, large.sortMs / small.sortMs,
-      large.sortMin / small.sortMin);
-  std::printf(
-      "first round (keys taken): search %.1f ms / %.1f ms, sort command %.1f ms / %.1f ms "
-      "(10,000 / 100,000 items)\n",
-      small.searchFirst, large.searchFirst, small.sortFirst, large.sortFirst);
+  timeSearchAndSort(files);
   return 0;
 }

@@ -20,6 +20,8 @@ struct VXLibraryKeyCache::Column {
   std::vector<quint32> ranks;
   quint32 rankCount = 0;
   bool ranked = false;
+  std::vector<quint32> counts;  // per rank, listed files holding it; valid while counted
+  bool counted = false;
 
   QStringView key(quint32 slot) const {
     const Span s = spans[slot];
@@ -33,12 +35,13 @@ VXLibraryKeyCache::~VXLibraryKeyCache() = default;
 void VXLibraryKeyCache::clear() {
   files_.clear();
   slotOf_.clear();
-  posOf_.clear();
   slotFile_.clear();
   slotRevision_.clear();
   columns_.clear();
   seenRevision_ = 0;
-  for (auto &v : scratch_) std::vector<quint32>().swap(v);
+  std::vector<quint32>().swap(start_);
+  std::vector<Move>().swap(moves_);
+  std::vector<quint64>().swap(hits_);
   spare_ = QMKAudioFileList();
 }
 
@@ -59,7 +62,6 @@ void VXLibraryKeyCache::realign(const QMKAudioFileList &list) {
   known.reserve(qsizetype(files_.size()));
   for (size_t i = 0; i < files_.size(); ++i) known.insert(files_[i], slotOf_[i]);
   std::vector<char> claimed(slotFile_.size(), 0);
-  std::fill(posOf_.begin(), posOf_.end(), -1);
   files_.resize(n);
   slotOf_.resize(n);
   bool added = false;
@@ -75,7 +77,6 @@ void VXLibraryKeyCache::realign(const QMKAudioFileList &list) {
       slot = quint32(slotFile_.size());
       slotFile_.push_back(file);
       slotRevision_.push_back(0);
-      posOf_.push_back(-1);
       for (auto &c : columns_) {
         c->spans.emplace_back();
         c->ranks.push_back(0);
@@ -85,7 +86,6 @@ void VXLibraryKeyCache::realign(const QMKAudioFileList &list) {
     }
     files_[i] = file;
     slotOf_[i] = slot;
-    posOf_[slot] = qint32(i);
   }
   // Slots no longer listed drop their keys; their files may be gone.
   for (size_t s = 0; s < claimed.size(); ++s) {
@@ -98,7 +98,10 @@ void VXLibraryKeyCache::realign(const QMKAudioFileList &list) {
       c->ranks[s] = 0;
     }
   }
-  for (auto &c : columns_) compact(*c);
+  for (auto &c : columns_) {
+    compact(*c);
+    c->counted = false;
+  }
   if (added) seenRevision_ = 0;
 }
 
@@ -106,7 +109,7 @@ void VXLibraryKeyCache::realign(const QMKAudioFileList &list) {
 void VXLibraryKeyCache::refresh() {
   const quint64 latest = QMKFieldDictionary::latestRevision();
   for (size_t s = 0; s < slotFile_.size(); ++s) {
-    if (posOf_[s] < 0 || !slotFile_[s]) continue;
+    if (!slotFile_[s]) continue;
     const quint64 revision = slotFile_[s]->dicReadInfo().revision();
     if (revision == slotRevision_[s]) continue;
     slotRevision_[s] = revision;
@@ -124,7 +127,7 @@ VXLibraryKeyCache::Column &VXLibraryKeyCache::column(const VXColumnEntry &entry)
   c->spans.resize(slotFile_.size());
   c->ranks.resize(slotFile_.size());
   for (size_t s = 0; s < slotFile_.size(); ++s)
-    if (posOf_[s] >= 0 && slotFile_[s]) take(*c, quint32(s));
+    if (slotFile_[s]) take(*c, quint32(s));
   columns_.push_back(std::move(c));
   return *columns_.back();
 }
@@ -169,7 +172,7 @@ void VXLibraryKeyCache::rank(Column &c) const {
   keyed.reserve(files_.size());
   for (size_t s = 0; s < c.spans.size(); ++s) {
     c.ranks[s] = 0;
-    if (posOf_[s] < 0 || c.spans[s].length == 0) continue;
+    if (!slotFile_[s] || c.spans[s].length == 0) continue;
     const QStringView v = c.key(quint32(s));
     quint64 p[2] = {0, 0};
     for (int u = 0; u < 8; ++u) p[u / 4] = (p[u / 4] << 16) | (u < v.size() ? v[u].unicode() : 0);
@@ -188,6 +191,7 @@ void VXLibraryKeyCache::rank(Column &c) const {
   }
   c.rankCount = r;
   c.ranked = true;
+  c.counted = false;
 }
 
 QList<int> VXLibraryKeyCache::search(const QMKAudioFileList &list, const VXColumnEntry &entry,
@@ -200,72 +204,73 @@ QList<int> VXLibraryKeyCache::search(const QMKAudioFileList &list, const VXColum
   const QString needle = text.toCaseFolded();
   const QStringMatcher matcher(needle, Qt::CaseSensitive);
   const quint32 need = quint32(needle.size());
-  // Walk the slots, which lie in text order, and mark positions; then collect in order.
-  std::vector<char> hit(files_.size(), 0);
+  // Walk the slots, which lie in text order, marking hits in a bit set small enough to stay
+  // in the cache; then walk the positions.
+  std::vector<quint64> &hit = hits_;
+  hit.assign((c.spans.size() + 63) / 64, 0);
   bool any = false;
   for (size_t s = 0; s < c.spans.size(); ++s) {
-    if (c.spans[s].length < need || posOf_[s] < 0) continue;
+    if (c.spans[s].length < need || !slotFile_[s]) continue;
     if (matcher.indexIn(c.key(quint32(s))) >= 0) {
-      hit[size_t(posOf_[s])] = 1;
+      hit[s / 64] |= quint64(1) << (s % 64);
       any = true;
     }
   }
   if (!any) return found;
-  for (size_t i = 0; i < hit.size(); ++i)
-    if (hit[i]) found.append(int(i));
+  for (size_t i = 0; i < slotOf_.size(); ++i)
+    if (hit[slotOf_[i] / 64] >> (slotOf_[i] % 64) & 1) found.append(int(i));
   return found;
+}
+
+// Files per rank among the listed files: a reorder leaves them as they are, so sort
+// commands after the first skip counting.
+void VXLibraryKeyCache::count(Column &c) const {
+  if (c.counted) return;
+  c.counts.assign(c.rankCount + 1, 0);
+  for (size_t s = 0; s < c.ranks.size(); ++s)
+    if (slotFile_[s]) ++c.counts[c.ranks[s]];
+  c.counted = true;
 }
 
 void VXLibraryKeyCache::sort(QMKAudioFileList &list, const VXColumnEntry &entry, bool descending) {
   sync(list);
   Column &c = column(entry);
   rank(c);
+  count(c);
   const size_t n = files_.size();
   // Counting sort by rank: buckets in the chosen direction, files without a value last,
   // positions within a bucket in list order.
-  const quint32 buckets = c.rankCount + 1;
-  const auto bucketOf = [&](quint32 r) {
-    return r == 0 ? c.rankCount : descending ? c.rankCount - r : r - 1;
-  };
-  // Every pass reads in order and fetches its random reads ahead: waiting on memory for
-  // each file is what made long lists slow. Scratch buffers are kept, as fresh ones this
-  // large cost a page fault every few files.
-  constexpr size_t kAhead = 16;
-  std::vector<quint32> &start = scratch_[0];
-  start.assign(buckets + 1, 0);
-  std::vector<quint32> &bucketAt = scratch_[1];
-  bucketAt.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    if (i + 2 * kAhead < n) __builtin_prefetch(&c.ranks[slotOf_[i + 2 * kAhead]]);
-    if (i + kAhead < n) __builtin_prefetch(&start[bucketOf(c.ranks[slotOf_[i + kAhead]]) + 1]);
-    const quint32 b = bucketOf(c.ranks[slotOf_[i]]);
-    bucketAt[i] = b;
-    ++start[b + 1];
-  }
-  for (quint32 b = 0; b < buckets; ++b) start[b + 1] += start[b];
-  std::vector<quint32> &from = scratch_[2];
-  from.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(&start[bucketAt[i + kAhead]]);
-    from[start[bucketAt[i]]++] = quint32(i);
+  const quint32 last = c.rankCount;
+  const auto bucketOf = [&](quint32 r) { return r == 0 ? last : descending ? last - r : r - 1; };
+  const auto rankOf = [&](quint32 b) { return b == last ? 0 : descending ? last - b : b + 1; };
+  start_.resize(size_t(last) + 1);
+  quint32 at = 0;
+  for (quint32 b = 0; b <= last; ++b) {
+    start_[b] = at;
+    at += c.counts[rankOf(b)];
   }
 
-  std::vector<quint32> &slotOf = scratch_[1];  // bucketAt is spent
+  // Both passes read in order and fetch their random reads ahead: waiting on memory for
+  // each file is what made long lists slow. Scratch buffers are kept, as fresh ones this
+  // large cost a page fault every few files.
+  constexpr size_t kAhead = 32;
+  moves_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 2 * kAhead < n) __builtin_prefetch(&c.ranks[slotOf_[i + 2 * kAhead]]);
+    if (i + kAhead < n) __builtin_prefetch(&start_[bucketOf(c.ranks[slotOf_[i + kAhead]])]);
+    const quint32 slot = slotOf_[i];
+    moves_[start_[bucketOf(c.ranks[slot])]++] = {quint32(i), slot};
+  }
+
   spare_.resize(qsizetype(n));
   QMKAudioFilePtr *items = list.data();
   QMKAudioFilePtr *sorted = spare_.data();
   for (size_t k = 0; k < n; ++k) {
-    if (k + kAhead < n) {
-      __builtin_prefetch(&items[from[k + kAhead]], 1);
-      __builtin_prefetch(&slotOf_[from[k + kAhead]]);
-    }
-    const quint32 i = from[k];
-    const quint32 slot = slotOf_[i];
-    files_[k] = items[i].get();
-    sorted[k] = std::move(items[i]);
-    slotOf[k] = slot;
+    if (k + kAhead < n) __builtin_prefetch(&items[moves_[k + kAhead].from], 1);
+    const Move m = moves_[k];
+    files_[k] = items[m.from].get();
+    sorted[k] = std::move(items[m.from]);
+    slotOf_[k] = m.slot;
   }
-  slotOf_.swap(slotOf);
-  for (size_t k = 0; k < n; ++k) posOf_[slotOf_[k]] = qint32(k);
   list.swap(spare_);
 }

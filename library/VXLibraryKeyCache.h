@@ -43,15 +43,20 @@ class VXLibraryKeyCache {
   void take(Column &c, quint32 slot) const;
   void rank(Column &c) const;
   void compact(Column &c) const;
+  void count(Column &c) const;
 
   // A slot holds one file's keys; a file keeps its slot while it stays in the list.
-  std::vector<const QMKAudioFile *> files_;  // the list as last seen, by position
-  std::vector<quint32> slotOf_;              // position -> slot
-  std::vector<qint32> posOf_;                // slot -> position; -1 when the slot is free
-  std::vector<const QMKAudioFile *> slotFile_;
-  std::vector<quint64> slotRevision_;  // dictionary revision the keys were taken at
+  std::vector<const QMKAudioFile *> files_;     // the list as last seen, by position
+  std::vector<quint32> slotOf_;                 // position -> slot
+  std::vector<const QMKAudioFile *> slotFile_;  // null when the slot is free
+  std::vector<quint64> slotRevision_;           // dictionary revision the keys were taken at
   std::vector<std::unique_ptr<Column>> columns_;
   quint64 seenRevision_ = 0;  // latest revision when every key was last current
-  std::vector<quint32> scratch_[3];
-  QMKAudioFileList spare_;  // the list's previous buffer, emptied
+  struct Move {
+    quint32 from, slot;  // a file's position before a sort, and its slot
+  };
+  std::vector<quint32> start_;  // sort scratch: next position of each bucket
+  std::vector<Move> moves_;     // sort scratch: what lands at each position
+  std::vector<quint64> hits_;   // search scratch: one bit per slot
+  QMKAudioFileList spare_;      // the list's previous buffer, emptied
 };
