@@ -2,7 +2,9 @@
 //   small  library-sized MP3s whose new title fits the tag's room;
 //   big    50 MB MP3s whose new title fits;
 //   grown  the same 50 MB MP3s given a cover larger than the tag's room, so the audio
-//          must move (the safe save writes a new file; TagLib shifts the file in place).
+//          must move (the safe save writes a new file; TagLib shifts the file in place);
+//          a plain copy of each file into a new one shows what writing a new file costs
+//          at the least.
 // Each case times the audio-file objects (read beforehand, as the library holds them)
 // against a bare TagLib loop, and also that loop with an fsync of each file it saved.
 // The big files come in two identical sets, one for each side, so both start every
@@ -16,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMap>
 #include <algorithm>
 #include <cstdio>
@@ -99,8 +102,35 @@ void readObjects(Side &side) {
 }
 
 struct Figures {
-  QList<double> bare, bareSync, ours;
+  QList<double> bare, bareSync, ours, copy;
 };
+
+// Copies each file into a new file of the same folder, through a 1 MB buffer, with no sync
+// and no check: the least that a save which keeps the original whole until the new file is
+// complete must do. The copies' blocks are freed after the clock stops.
+double copyLoop(const Side &side) {
+  std::vector<int> copies;
+  std::vector<char> buffer(1 << 20);
+  const double ms = timeMs([&] {
+    for (const QByteArray &name : side.names) {
+      const int in = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+      const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(name)).path());
+      const int out = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (in < 0 || out < 0) ++gFailures;
+      ssize_t n = 0;
+      for (off_t at = 0; in >= 0 && out >= 0; at += n) {
+        n = ::pread(in, buffer.data(), buffer.size(), at);
+        if (n <= 0) break;
+        if (::pwrite(out, buffer.data(), size_t(n), at) != n) ++gFailures;
+      }
+      if (in >= 0) ::close(in);
+      copies.push_back(out);
+    }
+  });
+  for (int fd : copies)
+    if (fd >= 0) ::close(fd);
+  return ms;
+}
 
 void report(const char *name, qsizetype files, const Figures &f) {
   const double b = best(f.bare), s = best(f.bareSync), o = best(f.ours);
@@ -110,8 +140,15 @@ void report(const char *name, qsizetype files, const Figures &f) {
       name, static_cast<long long>(files), b, b * 1000 / files, o, o * 1000 / files, o / b);
   std::printf("         bare+fsync %9.1f ms (%8.1f us/file)  ratio ours / bare+fsync %.2f\n", s,
               s * 1000 / files, o / s);
-  for (const auto &[label, v] : {std::pair{"bare", &f.bare}, std::pair{"ours", &f.ours},
-                                 std::pair{"bare+fsync", &f.bareSync}}) {
+  if (!f.copy.isEmpty()) {
+    const double c = best(f.copy);
+    std::printf("         plain copy %9.1f ms (%8.1f us/file)  ratio plain copy / bare %.2f\n", c,
+                c * 1000 / files, c / b);
+  }
+  for (const auto &[label, v] :
+       {std::pair{"bare", &f.bare}, std::pair{"ours", &f.ours},
+        std::pair{"bare+fsync", &f.bareSync}, std::pair{"plain copy", &f.copy}}) {
+    if (v->isEmpty()) continue;
     std::printf("    %-12s", label);
     for (double ms : *v) std::printf(" %8.1f", ms);
     std::printf("\n");
@@ -245,6 +282,8 @@ int main(int argc, char **argv) {
     });
     QMKSafeSave::setStageHookForTesting({});
     gClock = nullptr;
+    bigGrown.copy << copyLoop(bigBare);
+    ::sync();
     std::printf("  grown, ours, round %d: %.1f ms;", r, bigGrown.ours.last());
     for (auto it = clock.ms.cbegin(); it != clock.ms.cend(); ++it)
       std::printf(" [%s] %.1f", qPrintable(it.key()), it.value());
