@@ -9,27 +9,27 @@
 // Conversions between Qt and TagLib text, shared by the format readers and writers.
 namespace QMKTagLib {
 
+// TagLib keeps text as UTF-16 code units in wide characters (a character beyond the basic
+// plane takes two), so conversions copy code units both ways. Qt's UTF-32 conversions would
+// split or truncate such characters.
+static_assert(sizeof(wchar_t) >= 2, "a wide character holds a UTF-16 code unit");
+
 // Empty text comes back as an empty, non-null string: a null value would remove the field.
 inline QString toQString(const TagLib::String &s) {
   if (s.isEmpty()) return QStringLiteral("");
-  // TagLib keeps UTF-32 wide characters. Qt's general UTF-32 decoder is slow for long
-  // texts such as lyrics; characters of the basic plane are copied directly.
-  static_assert(sizeof(wchar_t) == 4, "TagLib text is UTF-32 here");
   const wchar_t *in = s.toCWString();
   const qsizetype size = qsizetype(s.size());
   QString out(size, Qt::Uninitialized);
   char16_t *dst = reinterpret_cast<char16_t *>(out.data());
-  for (qsizetype i = 0; i < size; ++i) {
-    const auto c = static_cast<char32_t>(in[i]);
-    if (c >= 0xD800 && (c < 0xE000 || c > 0xFFFF))
-      return QString::fromUcs4(reinterpret_cast<const char32_t *>(in), size);
-    dst[i] = char16_t(c);
-  }
+  for (qsizetype i = 0; i < size; ++i) dst[i] = char16_t(in[i]);
   return out;
 }
 
 inline TagLib::String toTString(const QString &s) {
-  return TagLib::String(s.toStdWString());
+  std::wstring wide(size_t(s.size()), L'\0');
+  const char16_t *in = reinterpret_cast<const char16_t *>(s.utf16());
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = wchar_t(in[i]);
+  return TagLib::String(wide);
 }
 
 inline TagLib::ByteVector toByteVector(const QByteArray &bytes) {

@@ -287,6 +287,22 @@ TEST(ID3Reading, FrameEdgeCases) {
        {{"Title", "AB"}},
        {},
        {}},
+      {"characters beyond the basic plane read whole, in every encoding",
+       [](ID3v2::Tag *t) {
+         const String note("\xF0\x9F\x8E\xB5 la", String::UTF8);
+         const std::pair<const char *, String::Type> frames[] = {
+             {"TIT2", String::UTF8}, {"TPE1", String::UTF16}, {"TALB", String::UTF16BE}};
+         for (const auto &[id, encoding] : frames) {
+           auto *f = new ID3v2::TextIdentificationFrame(id, encoding);
+           f->setText(note);
+           t->addFrame(f);
+         }
+       },
+       {{"Title", QStringLiteral("\U0001F3B5 la")},
+        {"Artist", QStringLiteral("\U0001F3B5 la")},
+        {"Album", QStringLiteral("\U0001F3B5 la")}},
+       {},
+       {}},
       {"an empty frame still gives the field",
        [](ID3v2::Tag *t) {
          auto *f = new ID3v2::TextIdentificationFrame("TALB", String::UTF8);
