@@ -34,6 +34,18 @@ bool holdsText(const TagLib::ID3v2::TextIdentificationFrame *text, const QString
          QMKTagLib::toQString(text->fieldList().front()) == value;
 }
 
+// Whether the tag's sole comment or lyrics frame is the one a save writes for value (UTF-8,
+// no description, that language): kept as it stands, it renders the same bytes.
+template <class TextFrame>
+bool holdsWrittenText(const TagLib::ID3v2::Tag *tag, const TagLib::ByteVector &id,
+                      const TagLib::ByteVector &language, const QString &value) {
+  const TagLib::ID3v2::FrameList &frames = tag->frameList(id);
+  const auto *frame =
+      frames.size() == 1 ? dynamic_cast<const TextFrame *>(frames.front()) : nullptr;
+  return frame && frame->textEncoding() == String::UTF8 && frame->language() == language &&
+         frame->description().isEmpty() && QMKTagLib::toQString(frame->text()) == value;
+}
+
 // Written into popularimeter frames; never read back.
 const char *const kRatingEmail = "QuillMark";
 const QString kUserTextPrefix = QStringLiteral("TXXX:");
@@ -151,6 +163,7 @@ void QMKAudioFile::saveFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &m
     if (key == QMKField::AlbumImg) {
       continue;  // a non-empty text is not a picture list
     } else if (key == QMKField::Comment) {
+      if (holdsWrittenText<TagLib::ID3v2::CommentsFrame>(tag, "COMM", "eng", value)) continue;
       tag->removeFrames("COMM");
       auto *frame = new TagLib::ID3v2::CommentsFrame(String::UTF8);
       frame->setLanguage("eng");
@@ -158,6 +171,9 @@ void QMKAudioFile::saveFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &m
       frame->setText(toTString(value));
       tag->addFrame(frame);
     } else if (key == QMKField::LRC) {
+      // A lyrics frame made without a language is written with "XXX".
+      if (holdsWrittenText<TagLib::ID3v2::UnsynchronizedLyricsFrame>(tag, "USLT", "XXX", value))
+        continue;
       tag->removeFrames("USLT");
       auto *frame = new TagLib::ID3v2::UnsynchronizedLyricsFrame(String::UTF8);
       frame->setText(toTString(value));

@@ -92,7 +92,7 @@ TEST_F(ID3Writing, FieldsWriteAsOneFrameEachAndReadBack) {
       {"LRC", "la la\nla"},
       {"ArtistURL", "https://example.com/a"},
       {"BuyCDURL", "https://example.com/buy"},
-      {"Mood", "Happy"},
+      {"Mood", QStringLiteral("Happy \U0001F3B5")},  // beyond the basic plane
       {"Catalog", "QM-9"},
       {"Podcast", "1"},
       {"PodCastURL", "https://example.com/feed"},
@@ -127,6 +127,62 @@ TEST_F(ID3Writing, FieldsWriteAsOneFrameEachAndReadBack) {
   withID3v2(path, [](ID3v2::Tag *tag) {
     EXPECT_FALSE(ID3v2::UserTextIdentificationFrame::find(tag, "CATALOGNUMBER"));
   });
+}
+
+// A comment or lyrics frame is kept only when it is what a save writes (UTF-8, no
+// description, "eng" or "XXX"); one that differs in any of these is written anew.
+TEST_F(ID3Writing, CommentAndLyricsFramesAreRewrittenUnlessAlreadyAsWritten) {
+  struct Case {
+    const char *id;
+    TagLib::String::Type encoding;
+    const char *language;
+    const char *description;
+  };
+  const Case cases[] = {
+      {"COMM", TagLib::String::UTF8, "eng", ""}, {"COMM", TagLib::String::Latin1, "eng", ""},
+      {"COMM", TagLib::String::UTF8, "deu", ""}, {"COMM", TagLib::String::UTF8, "eng", "x"},
+      {"USLT", TagLib::String::UTF8, "XXX", ""}, {"USLT", TagLib::String::UTF16, "XXX", ""},
+      {"USLT", TagLib::String::UTF8, "eng", ""}, {"USLT", TagLib::String::UTF8, "XXX", "x"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.id << " " << c.encoding << " " << c.language << " '" << c.description << "'");
+    const QString path = qmktest::copyFixture("mp3/notag.mp3", dir);
+    const bool comment = QByteArray(c.id) == "COMM";
+    editID3v2(path, [&](ID3v2::Tag *tag) {
+      if (comment) {
+        auto *frame = new ID3v2::CommentsFrame(c.encoding);
+        frame->setLanguage(c.language);
+        frame->setDescription(c.description);
+        frame->setText("words");
+        tag->addFrame(frame);
+      } else {
+        auto *frame = new ID3v2::UnsynchronizedLyricsFrame(c.encoding);
+        frame->setLanguage(c.language);
+        frame->setDescription(c.description);
+        frame->setText("words");
+        tag->addFrame(frame);
+      }
+    });
+    auto file = readMp3(path);
+    file->setTitle(QStringLiteral("Another title"));
+    ASSERT_TRUE(saveInPlace(*file));
+    withID3v2(path, [&](ID3v2::Tag *tag) {
+      const auto frames = tag->frameList(c.id);
+      ASSERT_EQ(frames.size(), 1u);
+      const auto check = [&](auto *frame) {
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->textEncoding(), TagLib::String::UTF8);
+        EXPECT_EQ(frame->language(), TagLib::ByteVector(comment ? "eng" : "XXX"));
+        EXPECT_TRUE(frame->description().isEmpty());
+        EXPECT_EQ(qs(frame->text()), "words");
+      };
+      if (comment)
+        check(dynamic_cast<ID3v2::CommentsFrame *>(frames.front()));
+      else
+        check(dynamic_cast<ID3v2::UnsynchronizedLyricsFrame *>(frames.front()));
+    });
+  }
 }
 
 TEST_F(ID3Writing, CatalogReplacesEveryFrameOfItsDescription) {
