@@ -10,13 +10,12 @@
 QMKEditStream::QMKEditStream(const QString &path) : path_(path.toStdString()) {
   fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return;
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
+  if (::fstat(fd_, &originalStat_) != 0) {
     ::close(fd_);
     fd_ = -1;
     return;
   }
-  originalLength_ = length_ = st.st_size;
+  originalLength_ = length_ = originalStat_.st_size;
   if (length_ > 0) pieces_.push_back(Piece{length_, 0, nullptr, 0});
 }
 
@@ -24,6 +23,7 @@ std::unique_ptr<QMKEditStream> QMKEditStream::pristine() const {
   std::unique_ptr<QMKEditStream> copy(new QMKEditStream);
   copy->path_ = path_;
   copy->fd_ = fd_ >= 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+  copy->originalStat_ = originalStat_;
   copy->originalLength_ = copy->length_ = originalLength_;
   if (copy->fd_ >= 0 && originalLength_ > 0)
     copy->pieces_.push_back(Piece{originalLength_, 0, nullptr, 0});
@@ -136,10 +136,10 @@ TagLib::ByteVector QMKEditStream::readBlock(unsigned long length) {
 }
 
 // Replaces [start, start+length) of the edited file with data; start may be at the end.
-void QMKEditStream::replaceRange(qint64 start, qint64 length, const std::string &data) {
+void QMKEditStream::replaceRange(qint64 start, qint64 length, const TagLib::ByteVector &data) {
   if (start > length_) {  // writing past the end leaves zeros in between, like a file
     const qint64 gap = start - length_;
-    replaceRange(length_, 0, std::string(size_t(gap), '\0'));
+    replaceRange(length_, 0, TagLib::ByteVector(static_cast<unsigned int>(gap), '\0'));
   }
   length = std::min(length, length_ - start);
   std::vector<Piece> out;
@@ -147,8 +147,9 @@ void QMKEditStream::replaceRange(qint64 start, qint64 length, const std::string 
   qint64 at = 0;
   bool inserted = false;
   auto insertNew = [&] {
-    if (!inserted && !data.empty())
-      out.push_back(Piece{qint64(data.size()), -1, std::make_shared<const std::string>(data), 0});
+    if (!inserted && !data.isEmpty())
+      out.push_back(
+          Piece{qint64(data.size()), -1, std::make_shared<const TagLib::ByteVector>(data), 0});
     inserted = true;
   };
   for (const Piece &p : pieces_) {
@@ -186,20 +187,20 @@ void QMKEditStream::writeBlock(const TagLib::ByteVector &data) {
   if (!isOpen()) return;
   const qint64 n = data.size();
   const qint64 overwrite = std::min(n, std::max<qint64>(0, length_ - pos_));
-  replaceRange(pos_, overwrite, std::string(data.data(), size_t(n)));
+  replaceRange(pos_, overwrite, data);
   pos_ += n;
 }
 
 void QMKEditStream::insert(const TagLib::ByteVector &data, unsigned long start,
                            unsigned long replace) {
   if (!isOpen()) return;
-  replaceRange(qint64(start), qint64(replace), std::string(data.data(), data.size()));
+  replaceRange(qint64(start), qint64(replace), data);
   pos_ = qint64(start) + data.size();
 }
 
 void QMKEditStream::removeBlock(unsigned long start, unsigned long length) {
   if (!isOpen() || qint64(start) >= length_) return;
-  replaceRange(qint64(start), qint64(length), std::string());
+  replaceRange(qint64(start), qint64(length), TagLib::ByteVector());
   pos_ = qint64(start);
 }
 
@@ -213,9 +214,9 @@ void QMKEditStream::seek(long offset, Position p) {
 void QMKEditStream::truncate(long length) {
   if (!isOpen() || length < 0) return;
   if (length >= length_)
-    replaceRange(length_, 0, std::string(size_t(length - length_), '\0'));
+    replaceRange(length_, 0, TagLib::ByteVector(static_cast<unsigned int>(length - length_), '\0'));
   else
-    replaceRange(length, length_ - length, std::string());
+    replaceRange(length, length_ - length, TagLib::ByteVector());
 }
 
 bool QMKEditStream::unchanged() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <taglib/tbytevector.h>
 #include <taglib/tiostream.h>
 
 #include <QString>
@@ -34,12 +36,15 @@ class QMKEditStream : public TagLib::IOStream {
 
   struct Piece {
     qint64 length = 0;
-    qint64 sourceOffset = -1;                  // offset in the original file; -1 for new bytes
-    std::shared_ptr<const std::string> bytes;  // new bytes (sourceOffset == -1)
+    qint64 sourceOffset = -1;  // offset in the original file; -1 for new bytes
+    // New bytes (sourceOffset == -1): TagLib's own buffer, shared rather than copied.
+    std::shared_ptr<const TagLib::ByteVector> bytes;
     qint64 bytesOffset = 0;
   };
   const std::vector<Piece> &pieces() const { return pieces_; }
   qint64 originalLength() const { return originalLength_; }
+  // The original file's status, taken when it was opened.
+  const struct stat &originalStat() const { return originalStat_; }
   // Nothing was changed: the edited file equals the original byte for byte.
   bool unchanged() const;
   // Every piece of original bytes sits at the offset it came from and the file did not
@@ -58,7 +63,7 @@ class QMKEditStream : public TagLib::IOStream {
 
  private:
   QMKEditStream() = default;
-  void replaceRange(qint64 start, qint64 length, const std::string &data);
+  void replaceRange(qint64 start, qint64 length, const TagLib::ByteVector &data);
   void readOriginal(qint64 offset, char *out, qint64 length);
   struct Block {
     qint64 index = -1;
@@ -69,6 +74,7 @@ class QMKEditStream : public TagLib::IOStream {
 
   int fd_ = -1;
   std::string path_;
+  struct stat originalStat_ {};
   qint64 originalLength_ = 0;
   qint64 length_ = 0;
   qint64 pos_ = 0;

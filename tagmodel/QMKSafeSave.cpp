@@ -52,11 +52,10 @@ struct Identity {
   }
 };
 
-bool identify(const std::string &path, Identity *id, struct stat *st = nullptr) {
+bool identify(const std::string &path, Identity *id) {
   struct stat s {};
   if (::stat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return false;
   *id = Identity{s.st_dev, s.st_ino, s.st_size, s.st_mtim};
-  if (st) *st = s;
   return true;
 }
 
@@ -254,19 +253,24 @@ void QMKSafeSave::setStageHookForTesting(std::function<void(const char *)> hook)
 
 bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, QMKError *error) {
   const Failure fail(error, QFileInfo(path).fileName());
-  const QString real = QFileInfo(path).canonicalFilePath();  // follows symbolic links
-  const std::string realPath = QFile::encodeName(real).toStdString();
-  Identity before;
-  struct stat st {};
-  if (real.isEmpty() || !identify(realPath, &before, &st))
+  // Opening and checking go through the given path, which follows a symbolic link; only a
+  // replacement needs the real path, to replace the link's target.
+  const std::string givenPath = QFile::encodeName(path).toStdString();
+  const auto missing = [&] {
     return fail(FileMissing, QStringLiteral("the file no longer exists."));
-
+  };
   // Replacing the file through its folder would bypass the file's own write permission.
-  if (::access(realPath.c_str(), W_OK) != 0)
-    return fail(NotWritable, QStringLiteral("the file is read-only."));
+  if (::access(givenPath.c_str(), W_OK) != 0)
+    return errno == ENOENT || errno == ENOTDIR
+               ? missing()
+               : fail(NotWritable, QStringLiteral("the file is read-only."));
 
-  QMKEditStream edits(real);
+  QMKEditStream edits(path);
   if (!edits.isOpen()) return fail(NotWritable, QStringLiteral("the file cannot be read."));
+  // The file the edits read from, whatever the path names by the time they are written.
+  const struct stat st = edits.originalStat();
+  if (!S_ISREG(st.st_mode)) return missing();
+  const Identity before{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 
   // Refuse files whose tag or container sizes run past their end: TagLib would "repair"
   // them by cutting the audio.
@@ -334,9 +338,10 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
     // files have no such ranges; the other formats must have them found.
     const bool described =
         fileType == QMKAudioFile::MPEG || fileType == QMKAudioFile::APE || !essentials.isEmpty();
-    const bool lengthKept = samePlace && cut == 0 && described &&
-                            sameRanges(essentialsAfter, essentials) &&
-                            QMKAudioPayload::sameBytes(&edits, edits.pristine().get(), essentials);
+    const bool lengthKept =
+        samePlace && cut == 0 && described && sameRanges(essentialsAfter, essentials) &&
+        (essentials.isEmpty() ||
+         QMKAudioPayload::sameBytes(&edits, edits.pristine().get(), essentials));
     if (!lengthKept) {
       want.summary = QMKTagSummary::read(&edits, fileType, !inPlace);
       const int before = QMKTagSummary::read(edits.pristine().get(), fileType, false).lengthMs;
@@ -349,15 +354,14 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
               "writing the tags would have damaged the audio; the file was left unchanged."));
   }
 
-  const QString folder = QFileInfo(real).absolutePath();
   const qint64 newLength = edits.length();
   QString why;
 
   if (inPlace) {
-    const int fd = ::open(realPath.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(givenPath.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return fail(NotWritable, errnoText(errno) + QLatin1Char('.'));
     Identity now;
-    if (!identify(realPath, &now) || !(now == before)) {
+    if (!identify(givenPath, &now) || !(now == before)) {
       ::close(fd);
       return fail(ChangedMeanwhile,
                   QStringLiteral("it was changed by another program while saving."));
@@ -424,7 +428,12 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
     return true;
   }
 
-  // The audio moves: write the whole new file beside the original.
+  // The audio moves: write the whole new file beside the original (the link's target, for a
+  // symbolic link).
+  const QString real = QFileInfo(path).canonicalFilePath();
+  const std::string realPath = QFile::encodeName(real).toStdString();
+  if (real.isEmpty()) return missing();
+  const QString folder = QFileInfo(real).absolutePath();
   const qint64 space = freeBytes(folder);
   if (space >= 0 && space < newLength + (64 << 10))
     return fail(NoSpace, QStringLiteral("there is not enough free space on the disk."));
