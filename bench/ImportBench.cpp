@@ -6,7 +6,7 @@
 // search and sort keys once taken, until tags change, so the first round of each, which
 // takes them, is reported apart from the rounds after it.
 //
-// Usage: ImportBench [--files N] [--runs R] [--cli PATH] [--fixture MP3]
+// Usage: ImportBench [--files N] [--runs R] [--cli PATH] [--fixture MP3] [--lists-only]
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
