@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 
-QMKEditStream::QMKEditStream(const QString &path) : path_(path.toStdString()) {
+QMKEditStream::QMKEditStream(const QString &path, Access access) : path_(path.toStdString()) {
   // Without blocking: the path may name a pipe or a device, which the caller refuses once
   // it sees the status; a regular file ignores the flag.
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  fd_ = ::open(path_.c_str(), (access == ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) return;
   if (::fstat(fd_, &originalStat_) != 0) {
     ::close(fd_);

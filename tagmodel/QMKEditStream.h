@@ -17,8 +17,10 @@
 // into a fresh copy when the audio has to move.
 class QMKEditStream : public TagLib::IOStream {
  public:
-  // Opens path read-only; isOpen() is false when that fails.
-  explicit QMKEditStream(const QString &path);
+  // Opens path, read-only unless the caller is to write the edits back through originalFd()
+  // itself; isOpen() is false when that fails. The stream never writes to the file.
+  enum Access { ReadOnly, ReadWrite };
+  explicit QMKEditStream(const QString &path, Access access = ReadOnly);
   ~QMKEditStream() override;
 
   TagLib::FileName name() const override;

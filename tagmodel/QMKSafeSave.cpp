@@ -265,8 +265,10 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
                ? missing()
                : fail(NotWritable, QStringLiteral("the file is read-only."));
 
-  QMKEditStream edits(path);
-  if (!edits.isOpen()) return fail(NotWritable, QStringLiteral("the file cannot be read."));
+  QMKEditStream edits(path, QMKEditStream::ReadWrite);
+  if (!edits.isOpen())
+    return errno == EISDIR ? missing()
+                           : fail(NotWritable, QStringLiteral("the file cannot be read."));
   // The file the edits read from, whatever the path names by the time they are written.
   const struct stat st = edits.originalStat();
   if (!S_ISREG(st.st_mode)) return missing();
@@ -358,14 +360,13 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   QString why;
 
   if (inPlace) {
-    const int fd = ::open(givenPath.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return fail(NotWritable, errnoText(errno) + QLatin1Char('.'));
+    // Written through the descriptor the edits were read from, while the path still names
+    // that file.
+    const int fd = edits.originalFd();
     Identity now;
-    if (!identify(givenPath, &now) || !(now == before)) {
-      ::close(fd);
+    if (!identify(givenPath, &now) || !(now == before))
       return fail(ChangedMeanwhile,
                   QStringLiteral("it was changed by another program while saving."));
-    }
     // Only the bytes that differ are written (TagLib rewrites a whole tag for one changed
     // field); the bytes they replace are kept, to put back if anything fails.
     std::vector<Change> changes;
@@ -375,21 +376,17 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
         // The file is the one the edits were made on (checked above), so the bytes read for
         // them are the ones on disk.
         const auto old = std::make_unique_for_overwrite<char[]>(size_t(p.length));
-        if (!edits.originalBytes(at, old.get(), p.length)) {
-          ::close(fd);
+        if (!edits.originalBytes(at, old.get(), p.length))
           return fail(ChangedMeanwhile,
                       QStringLiteral("it was changed by another program while saving."));
-        }
         addChanges(&changes, at, old.get(), size_t(p.length), p.bytes->data() + p.bytesOffset);
       }
       at += p.length;
     }
     std::string tail(size_t(cut), '\0');
-    if (cut > 0 && ::pread(fd, tail.data(), tail.size(), off_t(newLength)) != ssize_t(cut)) {
-      ::close(fd);
+    if (cut > 0 && ::pread(fd, tail.data(), tail.size(), off_t(newLength)) != ssize_t(cut))
       return fail(ChangedMeanwhile,
                   QStringLiteral("it was changed by another program while saving."));
-    }
     stage("writing");
     int err = 0;
     bool ok = true;
@@ -420,7 +417,6 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
         writeAll(fd, c.before.data(), c.before.size(), c.at, &ignored);
       if (cut > 0) writeAll(fd, tail.data(), tail.size(), off_t(newLength), &ignored);
     }
-    ::close(fd);
     if (!ok && err)
       return fail(err == ENOSPC ? NoSpace : WriteFailed, errnoText(err) + QLatin1Char('.'));
     if (!ok) return fail(VerifyFailed, why + QStringLiteral("; the file was left unchanged."));
