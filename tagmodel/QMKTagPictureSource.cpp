@@ -302,47 +302,53 @@ QMKTagPictureSource::Parsed::~Parsed() {
   tParsed = previous_;
 }
 
-Artwork QMKTagPictureSource::id3Picture(const TagLib::ByteVector &bytes, int apicIndex) {
+// A picture met while a file is parsed: on disk while a scope names the file, whose fetch
+// fetchIn(scope) makes; otherwise (a tag not read from a file) its bytes are kept.
+namespace {
+
+using Scope = QMKTagPictureSource::Scope;
+
+template <class FetchIn>
+Artwork parsedPicture(const TagLib::ByteVector &bytes, FetchIn fetchIn) {
   const Header header = probe(bytes);
   if (header.isNull()) return {};
-  const Scope *scope = current();
+  const Scope *scope = QMKTagPictureSource::current();
   if (!scope) return Artwork::fromData(QMKTagLib::toQByteArray(bytes));
-  return onDisk(header, Fingerprint::of(bytes),
-                [path = scope->path, container = scope->container, apicIndex](
-                    const Fingerprint &fp) { return fetchID3(path, container, apicIndex, fp); });
+  return onDisk(header, Fingerprint::of(bytes), fetchIn(*scope));
+}
+
+}  // namespace
+
+Artwork QMKTagPictureSource::id3Picture(const TagLib::ByteVector &bytes, int apicIndex) {
+  return parsedPicture(bytes, [apicIndex](const Scope &scope) {
+    return [path = scope.path, container = scope.container, apicIndex](const Fingerprint &fp) {
+      return fetchID3(path, container, apicIndex, fp);
+    };
+  });
 }
 
 Artwork QMKTagPictureSource::apeCover(const TagLib::ByteVector &bytes, const QString &itemKey) {
-  const Header header = probe(bytes);
-  if (header.isNull()) return {};
-  const Scope *scope = current();
-  if (!scope) return Artwork::fromData(QMKTagLib::toQByteArray(bytes));
-  return onDisk(header, Fingerprint::of(bytes),
-                [path = scope->path, container = scope->container, itemKey](const Fingerprint &fp) {
-                  return fetchAPE(path, container, itemKey, fp);
-                });
+  return parsedPicture(bytes, [&itemKey](const Scope &scope) {
+    return [path = scope.path, container = scope.container, itemKey](const Fingerprint &fp) {
+      return fetchAPE(path, container, itemKey, fp);
+    };
+  });
 }
 
 Artwork QMKTagPictureSource::flacPicture(const TagLib::ByteVector &bytes, int blockIndex) {
-  const Header header = probe(bytes);
-  if (header.isNull()) return {};
-  const Scope *scope = current();
-  if (!scope) return Artwork::fromData(QMKTagLib::toQByteArray(bytes));
-  return onDisk(header, Fingerprint::of(bytes),
-                [path = scope->path, blockIndex](const Fingerprint &fp) {
-                  return fetchFlacPicture(path, blockIndex, fp);
-                });
+  return parsedPicture(bytes, [blockIndex](const Scope &scope) {
+    return [path = scope.path, blockIndex](const Fingerprint &fp) {
+      return fetchFlacPicture(path, blockIndex, fp);
+    };
+  });
 }
 
 Artwork QMKTagPictureSource::mp4Cover(const TagLib::ByteVector &bytes, int coverIndex) {
-  const Header header = probe(bytes);
-  if (header.isNull()) return {};
-  const Scope *scope = current();
-  if (!scope) return Artwork::fromData(QMKTagLib::toQByteArray(bytes));
-  return onDisk(header, Fingerprint::of(bytes),
-                [path = scope->path, coverIndex](const Fingerprint &fp) {
-                  return fetchMp4Cover(path, coverIndex, fp);
-                });
+  return parsedPicture(bytes, [coverIndex](const Scope &scope) {
+    return [path = scope.path, coverIndex](const Fingerprint &fp) {
+      return fetchMp4Cover(path, coverIndex, fp);
+    };
+  });
 }
 
 Artwork QMKTagPictureSource::writtenID3Picture(const QString &path, Container container,
