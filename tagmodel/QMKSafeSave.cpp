@@ -259,6 +259,13 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   const auto missing = [&] {
     return fail(FileMissing, QStringLiteral("the file no longer exists."));
   };
+  const auto changedMeanwhile = [&] {
+    return fail(ChangedMeanwhile,
+                QStringLiteral("it was changed by another program while saving."));
+  };
+  const auto writeFailed = [&](int err) {
+    return fail(err == ENOSPC ? NoSpace : WriteFailed, errnoText(err) + QLatin1Char('.'));
+  };
   // Replacing the file through its folder would bypass the file's own write permission.
   if (::access(givenPath.c_str(), W_OK) != 0)
     return errno == ENOENT || errno == ENOTDIR
@@ -289,9 +296,7 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   QMKError writerError;
   edits.seek(0);  // TagLib parses some containers from wherever the stream stands
   const bool written = writer(&edits, &writerError);
-  if (edits.readFailed())
-    return fail(ChangedMeanwhile,
-                QStringLiteral("it was changed by another program while saving."));
+  if (edits.readFailed()) return changedMeanwhile();
   if (!written) {
     if (error && !writerError.message.isEmpty()) {
       *error = writerError;
@@ -364,9 +369,7 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
     // that file.
     const int fd = edits.originalFd();
     Identity now;
-    if (!identify(givenPath, &now) || !(now == before))
-      return fail(ChangedMeanwhile,
-                  QStringLiteral("it was changed by another program while saving."));
+    if (!identify(givenPath, &now) || !(now == before)) return changedMeanwhile();
     // Only the bytes that differ are written (TagLib rewrites a whole tag for one changed
     // field); the bytes they replace are kept, to put back if anything fails.
     std::vector<Change> changes;
@@ -376,17 +379,14 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
         // The file is the one the edits were made on (checked above), so the bytes read for
         // them are the ones on disk.
         const auto old = std::make_unique_for_overwrite<char[]>(size_t(p.length));
-        if (!edits.originalBytes(at, old.get(), p.length))
-          return fail(ChangedMeanwhile,
-                      QStringLiteral("it was changed by another program while saving."));
+        if (!edits.originalBytes(at, old.get(), p.length)) return changedMeanwhile();
         addChanges(&changes, at, old.get(), size_t(p.length), p.bytes->data() + p.bytesOffset);
       }
       at += p.length;
     }
     std::string tail(size_t(cut), '\0');
     if (cut > 0 && ::pread(fd, tail.data(), tail.size(), off_t(newLength)) != ssize_t(cut))
-      return fail(ChangedMeanwhile,
-                  QStringLiteral("it was changed by another program while saving."));
+      return changedMeanwhile();
     stage("writing");
     int err = 0;
     bool ok = true;
@@ -417,8 +417,7 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
         writeAll(fd, c.before.data(), c.before.size(), c.at, &ignored);
       if (cut > 0) writeAll(fd, tail.data(), tail.size(), off_t(newLength), &ignored);
     }
-    if (!ok && err)
-      return fail(err == ENOSPC ? NoSpace : WriteFailed, errnoText(err) + QLatin1Char('.'));
+    if (!ok && err) return writeFailed(err);
     if (!ok) return fail(VerifyFailed, why + QStringLiteral("; the file was left unchanged."));
     stage("done");
     return true;
@@ -454,10 +453,8 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
       stage("done");
       return true;
     }
-    if (err) return fail(err == ENOSPC ? NoSpace : WriteFailed, errnoText(err) + QLatin1Char('.'));
-    if (!same)
-      return fail(ChangedMeanwhile,
-                  QStringLiteral("it was changed by another program while saving."));
+    if (err) return writeFailed(err);
+    if (!same) return changedMeanwhile();
     if (!ok) return fail(VerifyFailed, why + QStringLiteral("; the file was left unchanged."));
     return fail(WriteFailed, errnoText(errno) + QLatin1Char('.'));
   }
@@ -498,8 +495,7 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   ::close(fd);
   ::close(backup);
   ::unlink(backupName.constData());
-  if (!ok && err)
-    return fail(err == ENOSPC ? NoSpace : WriteFailed, errnoText(err) + QLatin1Char('.'));
+  if (!ok && err) return writeFailed(err);
   if (!ok) return fail(VerifyFailed, why + QStringLiteral("; the file was left unchanged."));
   stage("done");
   return true;
