@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
 #include <QTemporaryDir>
@@ -46,10 +47,12 @@ inline void printRounds(const char *label, const QList<double> &v) {
 }
 
 // Before a benchmark's QApplication is made: windows go to the offscreen platform unless
-// asked otherwise, and settings to a folder of their own that config keeps.
+// asked otherwise, and settings, under the editor's name, to a folder of their own that
+// config keeps.
 inline void prepareWindowedRun(const QTemporaryDir &config) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  QCoreApplication::setApplicationName(QStringLiteral("QuillMark"));
 }
 
 }  // namespace bench

@@ -210,7 +210,6 @@ int main(int argc, char **argv) {
   QTemporaryDir config;
   bench::prepareWindowedRun(config);
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("QuillMark"));
 
   const QString here = QFileInfo(QStringLiteral(__FILE__)).absolutePath();
   QCommandLineParser parser;

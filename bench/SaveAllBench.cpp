@@ -153,7 +153,6 @@ int main(int argc, char **argv) {
   QTemporaryDir config;
   bench::prepareWindowedRun(config);
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("QuillMark"));
 
   QCommandLineParser parser;
   parser.addHelpOption();
