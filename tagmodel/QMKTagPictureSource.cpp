@@ -317,6 +317,14 @@ Artwork parsedPicture(const TagLib::ByteVector &bytes, FetchIn fetchIn) {
   return onDisk(header, Fingerprint::of(bytes), fetchIn(*scope));
 }
 
+// A picture a writer has just put in a file, fetched from it again by fetch.
+template <class Fetch>
+Artwork writtenPicture(const QByteArray &bytes, Fetch fetch) {
+  const Header header = probe(bytes.constData(), bytes.size());
+  if (header.isNull()) return {};
+  return onDisk(header, Fingerprint::of(bytes.constData(), bytes.size()), std::move(fetch));
+}
+
 }  // namespace
 
 Artwork QMKTagPictureSource::id3Picture(const TagLib::ByteVector &bytes, int apicIndex) {
@@ -363,20 +371,16 @@ Artwork QMKTagPictureSource::writtenID3Picture(const QString &path, Container co
 
 Artwork QMKTagPictureSource::writtenFlacPicture(const QString &path, const QByteArray &bytes,
                                                 int blockIndex) {
-  const Header header = probe(bytes.constData(), bytes.size());
-  if (header.isNull()) return {};
-  return onDisk(
-      header, Fingerprint::of(bytes.constData(), bytes.size()),
-      [path, blockIndex](const Fingerprint &fp) { return fetchFlacPicture(path, blockIndex, fp); });
+  return writtenPicture(bytes, [path, blockIndex](const Fingerprint &fp) {
+    return fetchFlacPicture(path, blockIndex, fp);
+  });
 }
 
 Artwork QMKTagPictureSource::writtenMp4Cover(const QString &path, const QByteArray &bytes,
                                              int coverIndex) {
-  const Header header = probe(bytes.constData(), bytes.size());
-  if (header.isNull()) return {};
-  return onDisk(
-      header, Fingerprint::of(bytes.constData(), bytes.size()),
-      [path, coverIndex](const Fingerprint &fp) { return fetchMp4Cover(path, coverIndex, fp); });
+  return writtenPicture(bytes, [path, coverIndex](const Fingerprint &fp) {
+    return fetchMp4Cover(path, coverIndex, fp);
+  });
 }
 
 quint64 QMKTagPictureSource::fetchCount() {
