@@ -118,7 +118,8 @@ void QMKAudioFile::restoreFromLocal() {
   const int fileType = eumFileType_;
   initProperties();
   eumFileType_ = fileType;
-  dumpMediaAttribInfo();
+  readError_ = {};
+  dumpMediaAttribInfo(&readError_);
   // A reader that failed leaves no picture list; every object carries one.
   albumImg();
   setStatus(AsOnDisk);

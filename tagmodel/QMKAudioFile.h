@@ -19,7 +19,7 @@ class Tag;
 namespace ID3v2 {
 class Tag;
 class Frame;
-}
+}  // namespace ID3v2
 namespace APE {
 class Tag;
 }
@@ -54,7 +54,7 @@ inline const QString VXAudioItemStatusChangeNotification =
 // One audio file of the library: path, audio properties, field values, custom tags and
 // edit state. Subclasses read and write one container format each.
 class QMKAudioFile : public std::enable_shared_from_this<QMKAudioFile> {
-public:
+ public:
   enum FileType { None = 0, MPEG = 1, MP4 = 2, APE = 3, FLAC = 4, Ogg = 5, AIFF = 6, WAV = 7 };
   enum Status { AsOnDisk = 0, Modified = 1, Missing = 2, SaveFailed = 3 };
 
@@ -91,6 +91,11 @@ public:
   // flag removes the file's existing tags first, and resets it after a successful write.
   bool tagsCleared() const { return tagsCleared_; }
   void setTagsCleared(bool v) { tagsCleared_ = v; }
+  // Why the last read of the file failed (code 0: it was read). Kept so the library can
+  // mark a file it could not read instead of showing it as a good one.
+  const QMKError &readError() const { return readError_; }
+  bool readFailed() const { return readError_.code != 0; }
+  void setReadError(const QMKError &e) { readError_ = e; }
 
   // --- plain properties ---
   int eumFileType() const { return eumFileType_; }
@@ -142,9 +147,13 @@ public:
 
   // --- field accessors: a getter gives a null QString when the key is absent; a setter
   // replaces the value and leaves status alone. ---
-#define QMK_FIELD(getter, Setter, key)                                        \
-  QString getter() const { return dicReadInfo_->text(QStringLiteral(key)); } \
-  void set##Setter(const QString &v) { dicReadInfo_->setText(QStringLiteral(key), v); }
+#define QMK_FIELD(getter, Setter, key)              \
+  QString getter() const {                          \
+    return dicReadInfo_->text(QStringLiteral(key)); \
+  }                                                 \
+  void set##Setter(const QString &v) {              \
+    dicReadInfo_->setText(QStringLiteral(key), v);  \
+  }
   QMK_FIELD(title, Title, "Title")
   QMK_FIELD(artist, Artist, "Artist")
   QMK_FIELD(albumArtist, AlbumArtist, "AlbumArtist")
@@ -214,11 +223,21 @@ public:
   QString getTagValue(const QString &text, int modifyType) const;
   bool modifyTagWithType(int modifyType, long *tagChangedCount = nullptr);
   QString sentenceCapitalizedString(const QString &text) const;
-  bool removeExtraSpaces(long *count = nullptr) { return modifyTagWithType(0, count); }
-  bool capitalizeEveryWords(long *count = nullptr) { return modifyTagWithType(1, count); }
-  bool sentenceCase(long *count = nullptr) { return modifyTagWithType(2, count); }
-  bool lowerCase(long *count = nullptr) { return modifyTagWithType(3, count); }
-  bool upperCase(long *count = nullptr) { return modifyTagWithType(4, count); }
+  bool removeExtraSpaces(long *count = nullptr) {
+    return modifyTagWithType(0, count);
+  }
+  bool capitalizeEveryWords(long *count = nullptr) {
+    return modifyTagWithType(1, count);
+  }
+  bool sentenceCase(long *count = nullptr) {
+    return modifyTagWithType(2, count);
+  }
+  bool lowerCase(long *count = nullptr) {
+    return modifyTagWithType(3, count);
+  }
+  bool upperCase(long *count = nullptr) {
+    return modifyTagWithType(4, count);
+  }
 
   // --- audio properties shared by every format ---
   void dumpAudioPropeties(TagLib::File *file);
@@ -239,7 +258,7 @@ public:
   void dumpAPETagInfo(TagLib::APE::Tag *tag);
   void saveAPETagInfo(TagLib::APE::Tag *tag);
 
-protected:
+ protected:
   // Copy rule: same class, no init, shared field dictionary; subclasses implement
   // copy() as `return copyInto(std::make_shared<Subclass>(CopyTag{}));`.
   struct CopyTag {};
@@ -260,6 +279,7 @@ protected:
   bool encodingChanged_ = false;
   bool bTrackNumAuto_ = false;
   bool tagsCleared_ = false;
+  QMKError readError_;
   int eumFileType_ = 0;
   std::atomic<int> status_{0};
   int channels_ = 0;
@@ -278,7 +298,7 @@ protected:
   qint64 id3v2RevisionVersion_ = 0;
   quint64 ratingCounter_ = 0;
 
-private:
+ private:
   // Expires with the object, so a status announcement queued for an object that is not
   // owned by a shared_ptr can tell that the object is gone.
   std::shared_ptr<const bool> lifeToken_ = std::make_shared<const bool>(true);

@@ -67,7 +67,11 @@ QMKAudioFilePtr QMKAudioFileMgr::createAudioFileWithPath(const QString &path,
   file->setEumFileType(chosen->fileType);
   file->setFilePath(path);
   file->setFileKind(QString::fromLatin1(chosen->fileKind));
-  if (dumpImmediately) file->dumpMediaAttribInfo();
+  if (dumpImmediately) {
+    QMKError error;
+    file->dumpMediaAttribInfo(&error);
+    file->setReadError(error);
+  }
   return file;
 }
 
