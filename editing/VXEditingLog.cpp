@@ -1,0 +1,4 @@
+#include "editing/VXEditingLog.h"
+
+// Info and above by default: debug lines are for whoever turns them on.
+Q_LOGGING_CATEGORY(lcEditing, "qm.editing", QtInfoMsg)

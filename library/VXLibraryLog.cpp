@@ -1,0 +1,4 @@
+#include "library/VXLibraryLog.h"
+
+// Info and above by default: debug lines are for whoever turns them on.
+Q_LOGGING_CATEGORY(lcLibrary, "qm.library", QtInfoMsg)

@@ -1,0 +1,4 @@
+#include "prefs/VXPrefsLog.h"
+
+// Info and above by default: debug lines are for whoever turns them on.
+Q_LOGGING_CATEGORY(lcPrefs, "qm.prefs", QtInfoMsg)

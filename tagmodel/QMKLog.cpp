@@ -1,0 +1,4 @@
+#include "tagmodel/QMKLog.h"
+
+// Info and above by default: debug lines are for whoever turns them on.
+Q_LOGGING_CATEGORY(lcTagModel, "qm.tagmodel", QtInfoMsg)
