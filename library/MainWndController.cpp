@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +21,7 @@
 #include "editing/VXBaseTabItemViewCtl.h"
 #include "editing/VXEditorViewController.h"
 #include "library/VXConfirmExportWndCtl.h"
+#include "library/VXLibraryLog.h"
 #include "library/VXLibraryViewController.h"
 #include "library/VXLoadingWndCtl.h"
 #include "library/VXSegmentedControl.h"
@@ -609,7 +609,7 @@ void MainWndController::ecodingMenuItemDown(QAction *item) {
 }
 
 void MainWndController::ResetEncodingDown() {
-  qDebug().noquote() << "reset down:" << sender();
+  qCDebug(lcLibrary).noquote() << "reset down:" << sender();
   btnEncoding_->setText(defaultEncodingName());
   confirmEncoding();
 }

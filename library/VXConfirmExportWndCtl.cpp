@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +21,7 @@
 #include <utility>
 
 #include "compnents/Shared/GlobalFun.h"
+#include "library/VXLibraryLog.h"
 #include "library/VXLoadingWndCtl.h"
 #include "library/VXSaveEngineHost.h"
 #include "platform/Desktop.h"
@@ -455,14 +455,14 @@ void VXConfirmExportWndCtl::saveID3AttribInfoThread() {
     if (eumSaveOption_ == KeepBoth || eumSaveOption_ == DestinationFree) {
       target = GlobalFun::makeSureFullPathIdentical(dest, info.suffix());
       if (!QFile::copy(path, target)) {
-        qDebug().noquote() << QStringLiteral("Copy audio file to new path failed...");
+        qCWarning(lcLibrary).noquote() << "Copy audio file to new path failed..." << path << target;
         continue;
       }
     } else if (!outPath.isEmpty() && !isSameFile(dest, path)) {
       // Replace: the file found in the output folder gives way to a copy of this one, so
       // its tags are not written over someone else's audio.
       if (!replaceWithCopy(path, dest)) {
-        qDebug().noquote() << QStringLiteral("Copy audio file to new path failed...");
+        qCWarning(lcLibrary).noquote() << "Copy audio file to new path failed..." << path << dest;
         continue;
       }
     }
@@ -480,7 +480,8 @@ void VXConfirmExportWndCtl::saveID3AttribInfoThread() {
       aryFailedFiles_ << file->fileName();
       file->setStatus(QMKAudioFile::SaveFailed);
       file->setEncodingChanged(true);
-      qDebug().noquote() << QStringLiteral("Save failed: %1 (%2)").arg(target, error.domain);
+      qCDebug(lcLibrary).noquote()
+          << QStringLiteral("Save failed: %1 (%2)").arg(target, error.domain);
     } else {
       file->setStatus(QMKAudioFile::AsOnDisk);
       file->setEncodingChanged(false);

@@ -1,7 +1,8 @@
 #include "platform/Localizer.h"
 
-#include <QDebug>
 #include <QFile>
+
+#include "platform/PlatformLog.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ const QHash<QString, QString> &table() {
   static const QHash<QString, QString> strings = [] {
     QFile file(QStringLiteral(":/Localizable.strings"));
     if (!file.open(QIODevice::ReadOnly)) {
-      qWarning() << "string table missing:" << file.errorString();
+      qCWarning(lcPlatform) << "string table missing:" << file.errorString();
       return QHash<QString, QString>();
     }
     return Localizer::parseTable(QString::fromUtf8(file.readAll()));

@@ -1,7 +1,8 @@
 #include "platform/Prompter.h"
 
-#include <QDebug>
 #include <atomic>
+
+#include "platform/PlatformLog.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ namespace {
 class NonInteractivePrompter : public Prompter {
  public:
   AlertResult runAlert(const Alert &alert) override {
-    qDebug().noquote() << "alert:" << alert.messageText << alert.informativeText;
+    qCDebug(lcPlatform).noquote() << "alert:" << alert.messageText << alert.informativeText;
     return {qMax(0, int(alert.buttons.size()) - 1), alert.checkBoxChecked};
   }
   QStringList openFiles(const Chooser &) override { return {}; }

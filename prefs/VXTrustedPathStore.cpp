@@ -1,11 +1,11 @@
 #include "prefs/VXTrustedPathStore.h"
 
-#include <QDebug>
 #include <QFileInfo>
 
 #include "compnents/Shared/GlobalFun.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
+#include "prefs/VXPrefsLog.h"
 
 const QString VXTrustedPathStore::BookmarksKey = QStringLiteral("BookmarksKey");
 
@@ -25,7 +25,7 @@ void VXTrustedPathStore::addToBookmarkWithURL(const QUrl &url) {
     QMutexLocker lock(&mutex_);
     for (const QUrl &u : aryItems_) {
       if (u.toLocalFile() == path) {
-        qDebug() << "already trusted:" << path;
+        qCDebug(lcPrefs) << "already trusted:" << path;
         return;
       }
     }
@@ -52,7 +52,7 @@ void VXTrustedPathStore::restoreAccess() {
         bool known = false;
         for (const QUrl &u : aryItems_) known = known || u.toLocalFile() == path;
         if (known) {
-          qDebug() << "already trusted:" << path;
+          qCDebug(lcPrefs) << "already trusted:" << path;
           continue;
         }
         aryItems_.append(QUrl::fromLocalFile(path));

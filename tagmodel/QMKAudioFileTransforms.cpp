@@ -2,11 +2,10 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include <QDebug>
-
 #include "platform/TextEncodings.h"
 #include "tagmodel/QMKAudioFile.h"
 #include "tagmodel/QMKLegacyEncoding.h"
+#include "tagmodel/QMKLog.h"
 
 namespace {
 
@@ -91,7 +90,7 @@ QString QMKAudioFile::convertStringToGEncoding(const QString &text) {
   const QString encoding = QMKLegacyEncoding::current();
   const std::optional<QString> decoded = TextEncodings::decode(*bytes, encoding);
   if (!decoded) {
-    qDebug().noquote()
+    qCDebug(lcTagModel).noquote()
         << QStringLiteral("encode error:can't getCString with gEncoding:%1").arg(text);
     return text;
   }

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
-#include <cstdio>
 #include <vector>
 
 #include "tagmodel/QMKAudioFile.h"
@@ -176,12 +175,6 @@ void reportSaveFailure(QMKAudioFile &file, QMKError *error, const QString &domai
                        const QString &message) {
   QMKError::fill(error, domain, code, message);
   file.setStatus(QMKAudioFile::SaveFailed);
-}
-
-void logLine(const char *text) {
-  std::fputs(text, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
 }
 
 }  // namespace QMKFormatSupport

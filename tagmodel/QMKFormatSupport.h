@@ -83,7 +83,4 @@ bool isSameFile(const QString &a, const QString &b);
 void reportSaveFailure(QMKAudioFile &file, QMKError *error, const QString &domain, int code,
                        const QString &message);
 
-// A line of diagnostics on standard output.
-void logLine(const char *text);
-
 }  // namespace QMKFormatSupport

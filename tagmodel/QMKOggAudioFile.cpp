@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include "tagmodel/QMKFormatSupport.h"
+#include "tagmodel/QMKLog.h"
 #include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagMap.h"
 
@@ -87,7 +88,7 @@ void QMKOggAudioFile::dumpMediaAttribInfo(QMKError *) {
   TagLib::FileStream stream(nativePath(filePath_).constData(), true);
   std::unique_ptr<TagLib::Ogg::File> file = getOggFileInstance(&stream);
   if (!file) {
-    logLine("dump ogg file attribute failed...");
+    qCDebug(lcTagModel) << "dump ogg file attribute failed..." << filePath_;
     return;
   }
   tagType_ |= QMKTagMap::Xiph;
@@ -116,7 +117,7 @@ bool QMKOggAudioFile::saveNew(const QString &targetPath, QMKError *error) {
 }
 
 bool QMKOggAudioFile::noCodec(const QString &targetPath, QMKError *error) {
-  logLine("save ogg file attribute failed...");
+  qCDebug(lcTagModel) << "save ogg file attribute failed..." << targetPath;
   reportSaveFailure(*this, error, QStringLiteral("save ogg file attribute failed..."),
                     QMKSaveError::OpenFailedCode,
                     QStringLiteral("\u201C%1\u201D holds no Ogg stream whose tags can be written.")

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include "platform/NotificationCenter.h"
@@ -163,18 +164,24 @@ TEST(Transforms, CurrentLegacyEncoding) {
   EXPECT_EQ(QMKAudioFile::convertStringToGEncoding(QString::fromLatin1("Caf\xC3\xA9")),
             u(u"Caf\u00E9"));
 
+  // The failed decoding is a debug line: silent by default, there when asked for.
   QStringList log;
   g_log = &log;
   const QtMessageHandler old = qInstallMessageHandler(collect);
   QMKLegacyEncoding::setCurrent(gbk());
   const QString chinese = QMKAudioFile::convertStringToGEncoding(kMisreadGbk);
   const QString cafe = QMKAudioFile::convertStringToGEncoding(u(u"Caf\u00E9"));
+  const QStringList silent = log;
+  QLoggingCategory::setFilterRules(QStringLiteral("qm.tagmodel.debug=true"));
+  QMKAudioFile::convertStringToGEncoding(u(u"Caf\u00E9"));
+  QLoggingCategory::setFilterRules(QString());
   QMKLegacyEncoding::setCurrent(QString());
   qInstallMessageHandler(old);
   g_log = nullptr;
 
   EXPECT_EQ(chinese, kChinese);
   EXPECT_EQ(cafe, u(u"Caf\u00E9"));
+  EXPECT_TRUE(silent.isEmpty()) << silent.join(u'\n').toStdString();
   EXPECT_EQ(log, QStringList{u(u"encode error:can't getCString with gEncoding:Caf\u00E9")});
   EXPECT_EQ(QMKLegacyEncoding::current(), TextEncodings::utf8());
 }
