@@ -29,7 +29,8 @@
 #include "library/MyTableView.h"
 #include "library/VXColumnCatalog.h"
 #include "library/VXImportPathIndex.h"
-#include "library/VXLibraryKeyCache.h"
+#include "library/VXLibraryColumns.h"
+#include "library/VXLibrarySearchSort.h"
 #include "library/VXLibraryUtils.h"
 #include "library/VXLibraryViewControllerDelegate.h"
 #include "library/VXLoadingWndCtl.h"
@@ -48,111 +49,6 @@ const QString VXLibraryViewController::SearchTypeKey = QStringLiteral("SearchTyp
 const QString VXLibraryViewController::CustomColumnsDefKey = QStringLiteral("CustomColumnsDefKey");
 const QString VXLibraryViewController::CustomColumnsWidthCacheKey =
     QStringLiteral("CustomColumnsWidthCacheKey");
-
-namespace {
-
-struct SearchCategory {
-  int tag;
-  const char *titleKey;
-  const char *column;  // catalogue column whose value is compared
-};
-
-const QList<SearchCategory> &searchCategories() {
-  static const QList<SearchCategory> list = {
-      {0, "search_filename", "Filename"},
-      {1, "search_title", "Title"},
-      {2, "search_artist", "Artist"},
-      {3, "search_album", "Album"},
-      {4, "search_albumArtist", "AlbumArtist"},
-      {5, "search_composer", "Composer"},
-      {7, "search_genre", "Genre"},
-      {8, "search_year", "Year"},
-  };
-  return list;
-}
-
-const VXColumnEntry *searchColumn(int tag) {
-  for (const auto &c : searchCategories())
-    if (c.tag == tag) return VXColumnCatalog::entry(QLatin1String(c.column));
-  return nullptr;
-}
-
-// Sort commands: tag = key * 100 + direction.
-const VXColumnEntry *sortCommandColumn(int key) {
-  static const char *columns[] = {"Filename", "Title", "Artist", "Album", "AlbumArtist",
-                                  "Composer", nullptr, "Genre",  "Year",  "Publisher"};
-  if (key < 0 || key > 9 || !columns[key]) return nullptr;
-  return VXColumnCatalog::entry(QLatin1String(columns[key]));
-}
-
-struct SortMenuEntry {
-  const char *titleKey;
-  int tagBase;
-};
-
-const SortMenuEntry kSortMenu[] = {
-    {"sort_filename", 0},   {"sort_title", 100},       {"sort_album", 300},
-    {"sort_artist", 200},   {"sort_albumartist", 400}, {"sort_genre", 700},
-    {"sort_composer", 500}, {"sort_publisher", 900},   {"sort_year", 800},
-};
-
-// Column menu item tags.
-enum ColumnMenuTag { kAutoSize = 1, kAutoSizeAll = 2, kHide = 3, kColumnItem = 4 };
-
-// Process-wide column state: the last width map read and the column the menu was opened on.
-QVariantMap gWidthCache;
-int gMenuColumnIndex = -1;
-
-// Sorts list in place by a column's value, compared code unit by code unit. Keys sit in
-// one vector with their first eight UTF-16 units packed into two integers, so most
-// comparisons never touch the strings and a long list sorts without chasing a pointer per
-// comparison; stored values are read in place and the files are moved, not copied. Ties
-// keep the list's order.
-void sortBy(QMKAudioFileList &list, const VXColumnEntry &column, bool descending) {
-  constexpr int kPrefix = 8;
-  struct Keyed {
-    quint64 hi, lo;  // units 0-3 and 4-7, zero-padded
-    int pos;
-  };
-  const int n = int(list.size());
-  std::vector<QStringView> keys(static_cast<size_t>(n));
-  std::vector<QString> owned;  // computed keys
-  owned.reserve(size_t(column.fieldKey.isEmpty() ? n : 0));
-  std::vector<Keyed> keyed;
-  keyed.reserve(size_t(n));
-  QString scratch;
-  for (int i = 0; i < n; ++i) {
-    const QString *value = list[i] ? column.valueRef(*list[i], scratch) : nullptr;
-    QStringView v = value ? QStringView(*value) : QStringView();
-    if (value == &scratch) {
-      owned.push_back(scratch);
-      v = owned.back();
-    }
-    quint64 p[2] = {0, 0};
-    for (int u = 0; u < kPrefix; ++u)
-      p[u / 4] = (p[u / 4] << 16) | (u < v.size() ? v.at(u).unicode() : 0);
-    keyed.push_back({p[0], p[1], i});
-    keys[size_t(i)] = v;
-  }
-  std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
-    if (a.hi != b.hi) return descending ? a.hi > b.hi : a.hi < b.hi;
-    if (a.lo != b.lo) return descending ? a.lo > b.lo : a.lo < b.lo;
-    const QStringView ka = keys[size_t(a.pos)];
-    const QStringView kb = keys[size_t(b.pos)];
-    const QStringView ta = ka.size() > kPrefix ? ka.sliced(kPrefix) : QStringView();
-    const QStringView tb = kb.size() > kPrefix ? kb.sliced(kPrefix) : QStringView();
-    const int c = ta.compare(tb, Qt::CaseSensitive);
-    if (c != 0) return descending ? c > 0 : c < 0;
-    return a.pos < b.pos;
-  });
-  QMKAudioFileList out;
-  out.reserve(n);
-  QMKAudioFilePtr *items = list.data();
-  for (const auto &k : keyed) out.append(std::move(items[k.pos]));
-  list.swap(out);
-}
-
-}  // namespace
 
 struct VXLibraryViewController::Shared {
   std::atomic<bool> bLoadCanceled{false};
@@ -184,13 +80,14 @@ const QStringList &VXLibraryViewController::audioExtensions() {
 VXLibraryViewController::VXLibraryViewController(QWidget *parent)
     : QWidget(parent),
       shared_(std::make_shared<Shared>()),
-      keyCache_(std::make_unique<VXLibraryKeyCache>()) {
+      columns_(std::make_unique<VXLibraryColumns>(*this)),
+      searchSort_(std::make_unique<VXLibrarySearchSort>(*this)) {
   initializeCategory();
   buildUi();
 
   loadWndCtl_ = new VXLoadingWndCtl(this);
-  configureSearchMenu();
-  configureSortMenu();
+  searchSort_->configureSearchMenu();
+  searchSort_->configureSortMenu();
   buildTablePopMenu();
 
   statusReloadTimer_.setSingleShot(true);
@@ -215,11 +112,7 @@ VXLibraryViewController::VXLibraryViewController(QWidget *parent)
                      [this](const QString &, void *, const QVariantMap &) { reloadData(); });
 
   // Columns: width cache, header delegate, column menu, chooser notification, then the set-up.
-  reloadWidthCache();
-  header_->setActionDelegate([this](MyTableHeaderView *header, int column) {
-    return menuForTableHeaderView(header, column);
-  });
-  buildColumnMenu();
+  columns_->attach();
   center.addObserver(this, VXCustomTagsColumnChangedNotification,
                      [this](const QString &, void *, const QVariantMap &) { columsDidChanged(); });
   setUpTableColumnsWithStartUp();
@@ -297,11 +190,8 @@ void VXLibraryViewController::buildUi() {
   connect(tableView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (suppressSelectionNotify_ == 0) notifySelectionChanged();
   });
-  connect(header_, &QHeaderView::sectionClicked, this,
-          &VXLibraryViewController::headerSectionClicked);
-  connect(header_, &QHeaderView::sectionMoved, this, &VXLibraryViewController::headerSectionMoved);
-  connect(header_, &QHeaderView::sectionResized, this,
-          &VXLibraryViewController::headerSectionResized);
+  connect(header_, &QHeaderView::sectionClicked, searchSort_.get(),
+          &VXLibrarySearchSort::headerSectionClicked);
   connect(model_, &QAbstractItemModel::modelReset, tableView_,
           [this] { tableView_->refreshState(false); });
   connect(model_, &QAbstractItemModel::rowsInserted, tableView_,
@@ -450,7 +340,7 @@ void VXLibraryViewController::drainImport(const std::shared_ptr<ImportJob> &job)
   };
   ++suppressSelectionNotify_;
   // While a search is active the new files show up when it is re-applied at the end.
-  if (!searchActive_ && model_->list() == &aryItems_)
+  if (!isSearchActive() && model_->list() == &aryItems_)
     model_->insertRowsOf(pos, count, insert);
   else
     insert();
@@ -641,7 +531,7 @@ void VXLibraryViewController::removeDown() {
   if (files.isEmpty()) return;
   const int first = rows.first();
   removeFiles(files);
-  if (searchActive_) applySearch();
+  if (isSearchActive()) applySearch();
   ++suppressSelectionNotify_;
   reloadData();
   const int remaining = int(filteredItems().size());
@@ -660,9 +550,9 @@ void VXLibraryViewController::deleteFileDown() {
 
 void VXLibraryViewController::clearLibraryDown() {
   ++suppressSelectionNotify_;
-  if (searchActive_) {
+  if (isSearchActive()) {
     QList<QMKAudioFile *> files;
-    for (const auto &item : filteredList_) files.append(item.get());
+    for (const auto &item : filteredItems()) files.append(item.get());
     removeFiles(files);
     applySearch();
     reloadData();
@@ -791,139 +681,11 @@ QMenu *VXLibraryViewController::menuForRightClick() {
 // ---------------------------------------------------------------------------------------
 // Search
 
-void VXLibraryViewController::configureSearchMenu() {
-  searchMenu_ = new QMenu(this);
-  auto *group = new QActionGroup(searchMenu_);
-  group->setExclusive(true);
-  for (const auto &c : searchCategories()) {
-    QAction *a = searchMenu_->addAction(Localizer::tr(QLatin1String(c.titleKey)));
-    a->setData(c.tag);
-    a->setCheckable(true);
-    group->addAction(a);
-  }
-  connect(searchMenu_, &QMenu::triggered, this, &VXLibraryViewController::setSearchCategoryFrom);
-  connect(searchMenuAction_, &QAction::triggered, this, [this] {
-    searchMenu_->popup(searchField_->mapToGlobal(QPoint(0, searchField_->height())));
-  });
-  const int stored = int(UserDefaults::standard().integerForKey(SearchTypeKey));
-  if (QAction *item = searchMenuItem(stored)) {
-    setSearchCategoryFrom(item);
-  } else {
-    eumSearchType_ = stored;
-  }
-}
-
-QAction *VXLibraryViewController::searchMenuItem(int tag) const {
-  for (QAction *a : searchMenu_->actions())
-    if (a->data().toInt() == tag) return a;
-  return nullptr;
-}
-
-void VXLibraryViewController::setSearchCategoryFrom(QAction *item) {
-  if (!item) return;
-  eumSearchType_ = item->data().toInt();
-  item->setChecked(true);
-  searchField_->setPlaceholderText(item->text());
-  UserDefaults::standard().setInteger(eumSearchType_, SearchTypeKey);
-  UserDefaults::standard().synchronize();
-}
-
-void VXLibraryViewController::applySearch() {
-  const QString text = searchField_->text();
-  filteredIndexset_.clear();
-  filteredList_.clear();
-  if (text.isEmpty()) {
-    searchActive_ = false;
-    return;
-  }
-  searchActive_ = true;
-  const VXColumnEntry *column = searchColumn(eumSearchType_);
-  if (!column) return;
-  filteredIndexset_ = keyCache_->search(aryItems_, *column, text);
-  filteredList_.reserve(filteredIndexset_.size());
-  for (int i : filteredIndexset_) filteredList_.append(aryItems_[i]);
-}
-
 void VXLibraryViewController::searchKeywordChanged() {
   searchTimer_.stop();
   applySearch();
   reloadData();
   notifySelectionChanged();
-}
-
-// ---------------------------------------------------------------------------------------
-// Sorting
-
-void VXLibraryViewController::configureSortMenu() {
-  if (sortMenu_) return;
-  sortMenu_ = new QMenu(this);
-  for (const auto &entry : kSortMenu) {
-    QMenu *sub = sortMenu_->addMenu(Localizer::tr(QLatin1String(entry.titleKey)));
-    const QString keys[] = {QStringLiteral("sort_asend"), QStringLiteral("sort_desend")};
-    for (int dir = 0; dir < 2; ++dir) {
-      QAction *a = sub->addAction(Localizer::tr(keys[dir]));
-      a->setData(entry.tagBase + dir);
-      a->setCheckable(true);
-      connect(a, &QAction::triggered, this, [this, a] { sortStyleChanged(a->data().toInt()); });
-    }
-  }
-  connect(sortMenu_, &QMenu::aboutToShow, this, &VXLibraryViewController::refreshSortMenu);
-  btnSort_->setMenu(sortMenu_);
-}
-
-QAction *VXLibraryViewController::sortMenuItem(int tag) const {
-  for (QAction *top : sortMenu_->actions())
-    if (QMenu *sub = top->menu())
-      for (QAction *a : sub->actions())
-        if (a->data().toInt() == tag) return a;
-  return nullptr;
-}
-
-void VXLibraryViewController::refreshSortMenu() {
-  const int checked = lastSortType_ * 100 + lastADType_;
-  for (QAction *top : sortMenu_->actions())
-    if (QMenu *sub = top->menu())
-      for (QAction *a : sub->actions())
-        a->setChecked(lastSortType_ >= 0 && a->data().toInt() == checked);
-}
-
-void VXLibraryViewController::sortStyleChanged(int tag) {
-  lastSortType_ = tag / 100;
-  lastADType_ = tag % 100;
-  if (const VXColumnEntry *column = sortCommandColumn(lastSortType_)) {
-    // Files without a value go last either way: they are rarely what the user looks for.
-    keyCache_->sort(aryItems_, *column, lastADType_ != 0);
-    header_->setSortIndicatorShown(false);
-    searchKeywordChanged();
-  }
-  sortImageName_ =
-      lastADType_ == 0 ? QStringLiteral("lib_sort_asend") : QStringLiteral("lib_sort_desend");
-  btnSort_->setIcon(VXStatusImages::named(sortImageName_));
-  refreshSortMenu();
-}
-
-void VXLibraryViewController::sortByColumn(const QString &identifier, Qt::SortOrder order) {
-  const VXColumnEntry *entry = VXColumnCatalog::entry(identifier);
-  QMKAudioFileList &list = currentList();
-  if (!entry || list.isEmpty()) return;
-  const QMKAudioFilePtr selected = selectedItem();
-  sortBy(list, *entry, order == Qt::DescendingOrder);
-  ++suppressSelectionNotify_;
-  if (selected) selectRows({int(list.indexOf(selected))});
-  reloadData();
-  --suppressSelectionNotify_;
-}
-
-void VXLibraryViewController::headerSectionClicked(int logical) {
-  const QString id = model_->columnIdentifier(logical);
-  if (!VXColumnCatalog::entry(id)) return;
-  Qt::SortOrder order = Qt::AscendingOrder;
-  if (header_->isSortIndicatorShown() && header_->sortIndicatorSection() == logical)
-    order = header_->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                : Qt::AscendingOrder;
-  header_->setSortIndicatorShown(true);
-  header_->setSortIndicator(logical, order);
-  sortByColumn(id, order);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -973,364 +735,6 @@ bool VXLibraryViewController::tableViewAcceptDrop(const QMimeData *data, int row
 // ---------------------------------------------------------------------------------------
 // Columns
 
-void VXLibraryViewController::initializeCategory() {
-  VXColumnCatalog::entries();
-  VXColumnCatalog::numberedColumns();
-}
-
-bool VXLibraryViewController::isOldVersion(const QVariantList &columns) {
-  if (columns.isEmpty()) return false;
-  const QVariant &first = columns.first();
-  switch (first.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    case QMetaType::QString: {
-      // The settings file keeps list elements as text, so stored numbers come back as
-      // digits; no column identifier is a number.
-      bool ok = false;
-      first.toString().trimmed().toLongLong(&ok);
-      return ok;
-    }
-    default:
-      return false;
-  }
-}
-
-QStringList VXLibraryViewController::translateColumnsToNew(const QVariantList &columns) {
-  QStringList out;
-  for (const QVariant &v : columns) {
-    bool ok = false;
-    const qlonglong n = v.metaType().id() == QMetaType::QString
-                            ? v.toString().trimmed().toLongLong(&ok)
-                            : qlonglong(v.toDouble(&ok));
-    if (!ok) continue;
-    const QString id = VXColumnCatalog::numberedColumns().value(int(n));
-    if (!id.isEmpty()) out.append(id);
-  }
-  return out;
-}
-
-QStringList VXLibraryViewController::getColumnsFromUserdefaults() {
-  UserDefaults &defaults = UserDefaults::standard();
-  const QVariant stored = defaults.objectForKey(CustomColumnsDefKey);
-  QVariantList list;
-  switch (stored.metaType().id()) {
-    case QMetaType::QStringList:
-    case QMetaType::QVariantList:
-      list = stored.toList();
-      break;
-    case QMetaType::QString:  // the settings file reads a one-element list as its element
-      if (!stored.toString().isEmpty()) list = {stored};
-      break;
-    default:
-      return {};
-  }
-  if (isOldVersion(list)) {
-    const QStringList translated = translateColumnsToNew(list);
-    defaults.setObject(translated, CustomColumnsDefKey);
-    defaults.synchronize();
-    return translated;
-  }
-  QStringList out;
-  for (const QVariant &v : list)
-    if (v.metaType().id() == QMetaType::QString) out.append(v.toString());
-  return out;
-}
-
-QVariantMap VXLibraryViewController::widthCache() {
-  return gWidthCache;
-}
-
-void VXLibraryViewController::reloadWidthCache() {
-  gWidthCache = UserDefaults::standard().dictionaryForKey(CustomColumnsWidthCacheKey);
-}
-
-int VXLibraryViewController::menuColumnIndex() {
-  return gMenuColumnIndex;
-}
-
-bool VXLibraryViewController::isDefaultTagColums() {
-  return getColumnsFromUserdefaults() == VXColumnCatalog::defaultColumns();
-}
-
-void VXLibraryViewController::setUpTableColumnsWithStartUp() {
-  // The table is created with the default columns; only their widths may differ.
-  if (isDefaultTagColums())
-    refreshColumeWidthCache();
-  else
-    setUpTableColumns();
-}
-
-QStringList VXLibraryViewController::tableColumnIdentifiers() const {
-  QStringList out;
-  for (int v = 0; v < header_->count(); ++v)
-    out.append(model_->columnIdentifier(header_->logicalIndex(v)));
-  return out;
-}
-
-int VXLibraryViewController::tableColumnWidth(const QString &identifier) const {
-  const int logical = model_->columnOf(identifier);
-  return logical < 0 ? -1 : header_->sectionSize(logical);
-}
-
-void VXLibraryViewController::setTableColumnWidth(const QString &identifier, int width) {
-  const int logical = model_->columnOf(identifier);
-  if (logical >= 0) header_->resizeSection(logical, width);
-}
-
-void VXLibraryViewController::moveTableColumn(int fromIndex, int toIndex) {
-  header_->moveSection(fromIndex, toIndex);
-}
-
-void VXLibraryViewController::setUpTableColumns() {
-  ++settingColumns_;
-  const int statusWidth = tableColumnWidth(VXColumnCatalog::StatusColumn);
-  const int numberWidth = tableColumnWidth(VXColumnCatalog::NumberColumn);
-  QStringList columns{VXColumnCatalog::StatusColumn, VXColumnCatalog::NumberColumn};
-  QList<int> widths{statusWidth, numberWidth};
-  for (const QString &id : getColumnsFromUserdefaults()) {
-    const VXColumnEntry *entry = VXColumnCatalog::entry(id);
-    if (!entry || columns.contains(id)) continue;
-    if (entry->localizedTitle().isEmpty()) {
-      qDebug("invalid title : %s", qUtf8Printable(id));
-      continue;
-    }
-    const double cached = gWidthCache.value(id).toDouble();
-    columns.append(id);
-    widths.append(VXColumnCatalog::isUsableCachedWidth(cached) ? int(cached) : entry->defaultWidth);
-  }
-  const QList<int> selection = selectedRows();
-  ++suppressSelectionNotify_;
-  header_->setSortIndicatorShown(false);
-  model_->setColumns(columns);
-  // A new model layout starts in model order.
-  for (int v = 0; v < header_->count(); ++v) {
-    const int logical = header_->logicalIndex(v);
-    if (logical != v) header_->moveSection(header_->visualIndex(v), v);
-  }
-  for (int c = 0; c < columns.size(); ++c) applyColumnWidth(c, widths[c]);
-  selectRows(selection);
-  --suppressSelectionNotify_;
-  --settingColumns_;
-  if (model_->rowCount() == 0) reloadData();
-}
-
-void VXLibraryViewController::applyColumnWidth(int logical, int width) {
-  const bool fixed = logical < 2;
-  const int min = fixed ? 16 : VXColumnCatalog::kMinWidth;
-  header_->resizeSection(logical, std::clamp(width, min, VXColumnCatalog::kMaxWidth));
-}
-
-void VXLibraryViewController::refreshColumeWidthCache() {
-  if (gWidthCache.isEmpty()) return;
-  ++settingColumns_;
-  for (int c = 0; c < model_->columnCount(); ++c) {
-    const double cached = gWidthCache.value(model_->columnIdentifier(c)).toDouble();
-    if (VXColumnCatalog::isUsableCachedWidth(cached)) applyColumnWidth(c, int(cached));
-  }
-  --settingColumns_;
-}
-
-void VXLibraryViewController::recordTableColumnSize() {
-  QVariantMap map;
-  for (int c = 0; c < model_->columnCount(); ++c)
-    map.insert(model_->columnIdentifier(c), header_->sectionSize(c));
-  UserDefaults &defaults = UserDefaults::standard();
-  defaults.setObject(map, CustomColumnsWidthCacheKey);
-  defaults.synchronize();
-  reloadWidthCache();
-}
-
-void VXLibraryViewController::headerSectionResized(int logical, int, int newSize) {
-  if (settingColumns_ > 0) return;
-  // Tag columns keep a minimum the shared header setting cannot express.
-  if (logical >= 2 && newSize < VXColumnCatalog::kMinWidth) {
-    ++settingColumns_;
-    header_->resizeSection(logical, VXColumnCatalog::kMinWidth);
-    --settingColumns_;
-  }
-  recordTableColumnSize();
-}
-
-void VXLibraryViewController::headerSectionMoved(int, int, int) {
-  if (settingColumns_ > 0) return;
-  // The status light and the row number stay in front.
-  const int status = header_->visualIndex(model_->columnOf(VXColumnCatalog::StatusColumn));
-  const int number = header_->visualIndex(model_->columnOf(VXColumnCatalog::NumberColumn));
-  if (status != 0 || number != 1) {
-    ++settingColumns_;
-    header_->moveSection(status, 0);
-    header_->moveSection(header_->visualIndex(model_->columnOf(VXColumnCatalog::NumberColumn)), 1);
-    --settingColumns_;
-  }
-  resetColsWithColDragged();
-}
-
-void VXLibraryViewController::resetColsWithColDragged() {
-  QStringList ids = tableColumnIdentifiers();
-  ids.removeAll(VXColumnCatalog::StatusColumn);
-  ids.removeAll(VXColumnCatalog::NumberColumn);
-  resetTableColumnsWithNewCols(ids);
-}
-
-bool VXLibraryViewController::resetTableColumnsWithNewCols(const QStringList &columns) {
-  if (columns == getColumnsFromUserdefaults()) return false;
-  UserDefaults &defaults = UserDefaults::standard();
-  defaults.setObject(columns, CustomColumnsDefKey);
-  defaults.synchronize();
-  return true;
-}
-
-void VXLibraryViewController::hideColumnWithIdentifier(const QString &identifier) {
-  QStringList columns = getColumnsFromUserdefaults();
-  if (columns.removeAll(identifier) == 0) return;
-  if (resetTableColumnsWithNewCols(columns)) setUpTableColumns();
-}
-
-void VXLibraryViewController::buildColumnMenu() {
-  columnMenu_ = new QMenu(this);
-  QFont f = columnMenu_->font();
-  f.setPointSize(13);
-  columnMenu_->setFont(f);
-  auto add = [this](const QString &title, int tag) {
-    QAction *a = columnMenu_->addAction(title);
-    a->setProperty("menuTag", tag);
-    return a;
-  };
-  connect(add(Localizer::tr(QStringLiteral("Auto Size Column")), kAutoSize), &QAction::triggered,
-          this, &VXLibraryViewController::autoSizeColumn);
-  connect(add(Localizer::tr(QStringLiteral("Auto Size All Columns")), kAutoSizeAll),
-          &QAction::triggered, this, &VXLibraryViewController::autoSizeAllColumns);
-  columnMenu_->addSeparator();
-  QList<const VXColumnEntry *> sorted;
-  for (const auto &e : VXColumnCatalog::entries()) sorted.append(&e);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const VXColumnEntry *a, const VXColumnEntry *b) {
-                     return QString::compare(a->localizedTitle(), b->localizedTitle()) < 0;
-                   });
-  for (const VXColumnEntry *e : sorted) {
-    QAction *a = add(e->localizedTitle(), kColumnItem);
-    a->setData(e->identifier);
-    a->setCheckable(true);
-    connect(a, &QAction::triggered, this, [this, a] { columnItemClicked(a); });
-  }
-  columnMenu_->addSeparator();
-  connect(add(Localizer::tr(QStringLiteral("Hide Column")), kHide), &QAction::triggered, this,
-          &VXLibraryViewController::hideColumn);
-  connect(columnMenu_, &QMenu::aboutToShow, this, [this] { menuWillOpen(columnMenu_); });
-}
-
-QAction *VXLibraryViewController::columnMenuItem(const QString &identifierOrTitleKey) const {
-  for (QAction *a : columnMenu_->actions()) {
-    if (a->isSeparator()) continue;
-    if (a->data().toString() == identifierOrTitleKey ||
-        a->text() == Localizer::tr(identifierOrTitleKey))
-      return a;
-  }
-  return nullptr;
-}
-
-QMenu *VXLibraryViewController::menuForTableHeaderView(MyTableHeaderView *, int columnIndex) {
-  gMenuColumnIndex = columnIndex;
-  menuWillOpen(columnMenu_);
-  return columnMenu_;
-}
-
-void VXLibraryViewController::popUpMenuForButton(QWidget *button, bool exec) {
-  gMenuColumnIndex = header_->count() - 1;
-  menuWillOpen(columnMenu_);
-  if (exec && button) columnMenu_->popup(button->mapToGlobal(QPoint(0, button->height())));
-}
-
 void VXLibraryViewController::sortBtnDown() {
   popUpMenuForButton(btnColumns_);
-}
-
-void VXLibraryViewController::menuWillOpen(QMenu *menu) {
-  if (menu != columnMenu_) return;
-  const QStringList chosen = getColumnsFromUserdefaults();
-  for (QAction *a : columnMenu_->actions()) {
-    if (a->isSeparator()) continue;
-    if (a->property("menuTag").toInt() == kColumnItem)
-      a->setChecked(chosen.contains(a->data().toString()));
-    a->setEnabled(validateMenuItem(a));
-  }
-}
-
-bool VXLibraryViewController::validateMenuItem(QAction *item) const {
-  if (!item || item->property("menuTag").isNull()) return true;
-  const bool hasFiles = !filteredItems().isEmpty();
-  switch (item->property("menuTag").toInt()) {
-    case kAutoSize:
-      return gMenuColumnIndex >= 2 && hasFiles;
-    case kAutoSizeAll:
-      return hasFiles;
-    case kHide:
-      return gMenuColumnIndex >= 2;
-    default:
-      return true;
-  }
-}
-
-QString VXLibraryViewController::getSelectedColumn() const {
-  if (gMenuColumnIndex < 0 || gMenuColumnIndex >= header_->count()) return {};
-  return model_->columnIdentifier(header_->logicalIndex(gMenuColumnIndex));
-}
-
-void VXLibraryViewController::columnItemClicked(QAction *item) {
-  if (!item) return;
-  const QString id = item->data().toString();
-  QStringList columns = getColumnsFromUserdefaults();
-  // The check mark shows membership; decide from the list, not from the toggled action.
-  if (columns.contains(id)) {
-    hideColumnWithIdentifier(id);
-    return;
-  }
-  const int at = gMenuColumnIndex < 2 ? 0 : std::min(gMenuColumnIndex - 1, int(columns.size()));
-  columns.insert(at, id);
-  if (resetTableColumnsWithNewCols(columns)) setUpTableColumns();
-}
-
-void VXLibraryViewController::hideColumn() {
-  if (gMenuColumnIndex < 0 || gMenuColumnIndex >= header_->count()) return;
-  hideColumnWithIdentifier(getSelectedColumn());
-}
-
-void VXLibraryViewController::autoSizeColumn() {
-  if (gMenuColumnIndex < 0 || gMenuColumnIndex >= header_->count()) return;
-  resizeToFitContents(gMenuColumnIndex);
-}
-
-void VXLibraryViewController::autoSizeAllColumns() {
-  for (int v = 2; v < header_->count(); ++v) resizeToFitContents(v);
-}
-
-void VXLibraryViewController::resizeToFitContents(int columnIndex) {
-  if (columnIndex < 0 || columnIndex >= header_->count()) return;
-  const int logical = header_->logicalIndex(columnIndex);
-  const QString id = model_->columnIdentifier(logical);
-  const QMKAudioFileList &list = filteredItems();
-  int width = 0;
-  if (id == VXColumnCatalog::StatusColumn) {
-    width = list.isEmpty() ? 0 : tableView_->iconSize().width() + 8;
-  } else {
-    const QFontMetrics fm(tableView_->font());
-    // Cell padding of the default delegate: a margin on each side.
-    const int padding =
-        2 * (tableView_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
-    for (int row = 0; row < list.size(); ++row) {
-      const QString text = VXLibraryUtils::getObjectValue(*list[row], id, row);
-      if (!text.isEmpty()) width = std::max(width, fm.horizontalAdvance(text) + padding);
-    }
-  }
-  applyColumnWidth(logical, width);
-}
-
-void VXLibraryViewController::columsDidChanged() {
-  setUpTableColumns();
 }

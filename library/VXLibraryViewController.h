@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "library/VXLibraryColumns.h"
+#include "library/VXLibrarySearchSort.h"
 #include "library/VXLibraryTableModel.h"
 #include "library/VXSegmentedControl.h"
 
@@ -21,7 +23,6 @@ class QLineEdit;
 class QMenu;
 class QToolButton;
 class VXImportPathIndex;
-class VXLibraryKeyCache;
 class VXLibraryViewControllerDelegate;
 class VXLoadingWndCtl;
 
@@ -52,11 +53,11 @@ class VXLibraryViewController : public QWidget {
   // --- lists ---
   const QMKAudioFileList &aryItems() const { return aryItems_; }
   const QMKAudioFileList &filteredItems() const {
-    return searchActive_ ? filteredList_ : aryItems_;
+    return searchSort_->isSearchActive() ? searchSort_->filteredList() : aryItems_;
   }
   // Positions in aryItems of the matching files; empty without search text.
-  const QList<int> &filteredIndexset() const { return filteredIndexset_; }
-  bool isSearchActive() const { return searchActive_; }
+  const QList<int> &filteredIndexset() const { return searchSort_->filteredIndexset(); }
+  bool isSearchActive() const { return searchSort_->isSearchActive(); }
   // Replaces the whole library (tests and tools that build a list themselves).
   void setAryItems(const QMKAudioFileList &items);
 
@@ -84,20 +85,24 @@ class VXLibraryViewController : public QWidget {
   void reloadData();
 
   // --- search and sort ---
-  int eumSearchType() const { return eumSearchType_; }
+  // (the state lives in VXLibrarySearchSort)
+  VXLibrarySearchSort &searchSort() const { return *searchSort_; }
+  int eumSearchType() const { return searchSort_->eumSearchType(); }
   QLineEdit *searchField() const { return searchField_; }
-  QMenu *searchMenu() const { return searchMenu_; }
-  QAction *searchMenuItem(int tag) const;
-  QMenu *sortMenu() const { return sortMenu_; }
-  QAction *sortMenuItem(int tag) const;
+  QMenu *searchMenu() const { return searchSort_->searchMenu(); }
+  QAction *searchMenuItem(int tag) const { return searchSort_->searchMenuItem(tag); }
+  QMenu *sortMenu() const { return searchSort_->sortMenu(); }
+  QAction *sortMenuItem(int tag) const { return searchSort_->sortMenuItem(tag); }
   QToolButton *sortButton() const { return btnSort_; }
-  QString sortButtonImageName() const { return sortImageName_; }
-  int lastSortType() const { return lastSortType_; }
-  int lastADType() const { return lastADType_; }
-  void configureSortMenu();
-  void refreshSortMenu();
+  QString sortButtonImageName() const { return searchSort_->sortButtonImageName(); }
+  int lastSortType() const { return searchSort_->lastSortType(); }
+  int lastADType() const { return searchSort_->lastADType(); }
+  void configureSortMenu() { searchSort_->configureSortMenu(); }
+  void refreshSortMenu() { searchSort_->refreshSortMenu(); }
   // Sorts the current list the way a click on that column's header does.
-  void sortByColumn(const QString &identifier, Qt::SortOrder order);
+  void sortByColumn(const QString &identifier, Qt::SortOrder order) {
+    searchSort_->sortByColumn(identifier, order);
+  }
 
   // --- drag inside the table ---
   const QList<int> &draggingIndexset() const { return draggingIndexset_; }
@@ -117,36 +122,59 @@ class VXLibraryViewController : public QWidget {
   void setExperimental(bool on) { bExperimental_ = on; }
   void setPlayingFile(const QMKAudioFilePtr &file);
 
-  // --- columns ---
-  static void initializeCategory();
-  static QStringList getColumnsFromUserdefaults();
-  static bool isOldVersion(const QVariantList &columns);
-  static QStringList translateColumnsToNew(const QVariantList &columns);
-  static QVariantMap widthCache();
-  static void reloadWidthCache();
-  static int menuColumnIndex();
-  static bool isDefaultTagColums();
-  void setUpTableColumnsWithStartUp();
-  void setUpTableColumns();
-  void refreshColumeWidthCache();
-  void recordTableColumnSize();
-  void resetColsWithColDragged();
-  bool resetTableColumnsWithNewCols(const QStringList &columns);
-  void hideColumnWithIdentifier(const QString &identifier);
-  void resizeToFitContents(int columnIndex);
+  // --- columns (the work is VXLibraryColumns') ---
+  VXLibraryColumns &columns() const { return *columns_; }
+  static void initializeCategory() { VXLibraryColumns::initializeCategory(); }
+  static QStringList getColumnsFromUserdefaults() {
+    return VXLibraryColumns::getColumnsFromUserdefaults();
+  }
+  static bool isOldVersion(const QVariantList &columns) {
+    return VXLibraryColumns::isOldVersion(columns);
+  }
+  static QStringList translateColumnsToNew(const QVariantList &columns) {
+    return VXLibraryColumns::translateColumnsToNew(columns);
+  }
+  static QVariantMap widthCache() { return VXLibraryColumns::widthCache(); }
+  static void reloadWidthCache() { VXLibraryColumns::reloadWidthCache(); }
+  static int menuColumnIndex() { return VXLibraryColumns::menuColumnIndex(); }
+  static bool isDefaultTagColums() { return VXLibraryColumns::isDefaultTagColums(); }
+  void setUpTableColumnsWithStartUp() { columns_->setUpTableColumnsWithStartUp(); }
+  void setUpTableColumns() { columns_->setUpTableColumns(); }
+  void refreshColumeWidthCache() { columns_->refreshColumeWidthCache(); }
+  void recordTableColumnSize() { columns_->recordTableColumnSize(); }
+  void resetColsWithColDragged() { columns_->resetColsWithColDragged(); }
+  bool resetTableColumnsWithNewCols(const QStringList &columns) {
+    return columns_->resetTableColumnsWithNewCols(columns);
+  }
+  void hideColumnWithIdentifier(const QString &identifier) {
+    columns_->hideColumnWithIdentifier(identifier);
+  }
+  void resizeToFitContents(int columnIndex) { columns_->resizeToFitContents(columnIndex); }
   // Table columns in display order, fixed ones included.
-  QStringList tableColumnIdentifiers() const;
-  int tableColumnWidth(const QString &identifier) const;
-  void setTableColumnWidth(const QString &identifier, int width);
+  QStringList tableColumnIdentifiers() const { return columns_->tableColumnIdentifiers(); }
+  int tableColumnWidth(const QString &identifier) const {
+    return columns_->tableColumnWidth(identifier);
+  }
+  void setTableColumnWidth(const QString &identifier, int width) {
+    columns_->setTableColumnWidth(identifier, width);
+  }
   // Moves a table column as a header drag does.
-  void moveTableColumn(int fromIndex, int toIndex);
-  QString getSelectedColumn() const;  // identifier at the menu column index
-  QMenu *columnMenu() const { return columnMenu_; }
-  QAction *columnMenuItem(const QString &identifierOrTitleKey) const;
-  QMenu *menuForTableHeaderView(MyTableHeaderView *header, int columnIndex);
-  void popUpMenuForButton(QWidget *button, bool exec = true);
-  void menuWillOpen(QMenu *menu);
-  bool validateMenuItem(QAction *item) const;
+  void moveTableColumn(int fromIndex, int toIndex) {
+    columns_->moveTableColumn(fromIndex, toIndex);
+  }
+  QString getSelectedColumn() const { return columns_->getSelectedColumn(); }  // at the menu index
+  QMenu *columnMenu() const { return columns_->columnMenu(); }
+  QAction *columnMenuItem(const QString &identifierOrTitleKey) const {
+    return columns_->columnMenuItem(identifierOrTitleKey);
+  }
+  QMenu *menuForTableHeaderView(MyTableHeaderView *header, int columnIndex) {
+    return columns_->menuForTableHeaderView(header, columnIndex);
+  }
+  void popUpMenuForButton(QWidget *button, bool exec = true) {
+    columns_->popUpMenuForButton(button, exec);
+  }
+  void menuWillOpen(QMenu *menu) { columns_->menuWillOpen(menu); }
+  bool validateMenuItem(QAction *item) const { return columns_->validateMenuItem(item); }
 
  public slots:
   void importDown();
@@ -163,14 +191,14 @@ class VXLibraryViewController : public QWidget {
   void tableViewDoubleClicked();
   void searchMusicBrainZ();
   void searchKeywordChanged();
-  void setSearchCategoryFrom(QAction *item);
-  void sortStyleChanged(int tag);
+  void setSearchCategoryFrom(QAction *item) { searchSort_->setSearchCategoryFrom(item); }
+  void sortStyleChanged(int tag) { searchSort_->sortStyleChanged(tag); }
   void sortBtnDown();
-  void columnItemClicked(QAction *item);
-  void autoSizeColumn();
-  void autoSizeAllColumns();
-  void hideColumn();
-  void columsDidChanged();
+  void columnItemClicked(QAction *item) { columns_->columnItemClicked(item); }
+  void autoSizeColumn() { columns_->autoSizeColumn(); }
+  void autoSizeAllColumns() { columns_->autoSizeAllColumns(); }
+  void hideColumn() { columns_->hideColumn(); }
+  void columsDidChanged() { columns_->columsDidChanged(); }
   void notifySelectionChanged();
   void notifyContentChange();
   void audioStatusChanged();
@@ -180,22 +208,20 @@ class VXLibraryViewController : public QWidget {
   void importFinished();
 
  private:
+  friend class VXLibraryColumns;
+  friend class VXLibrarySearchSort;
   struct ImportJob;
-  QMKAudioFileList &currentList() { return searchActive_ ? filteredList_ : aryItems_; }
+  QMKAudioFileList &currentList() {
+    return searchSort_->isSearchActive() ? searchSort_->filteredList() : aryItems_;
+  }
   void buildUi();
-  void configureSearchMenu();
-  void buildColumnMenu();
   void buildTablePopMenu();
-  void applySearch();
+  void applySearch() { searchSort_->applySearch(); }
   void removeFiles(const QList<QMKAudioFile *> &files);
   static void runImport(std::shared_ptr<ImportJob> job);
   void drainImport(const std::shared_ptr<ImportJob> &job);
   void finishImport(const std::shared_ptr<ImportJob> &job);
   void updateSegments();
-  void headerSectionClicked(int logical);
-  void headerSectionMoved(int logical, int oldVisual, int newVisual);
-  void headerSectionResized(int logical, int oldSize, int newSize);
-  void applyColumnWidth(int logical, int width);
 
   struct Shared;
   std::shared_ptr<Shared> shared_;
@@ -203,18 +229,11 @@ class VXLibraryViewController : public QWidget {
   int importsRunning_ = 0;
 
   QMKAudioFileList aryItems_;
-  std::unique_ptr<VXLibraryKeyCache> keyCache_;
-  QMKAudioFileList filteredList_;
-  QList<int> filteredIndexset_;
-  bool searchActive_ = false;
-  int eumSearchType_ = 1;
+  std::unique_ptr<VXLibraryColumns> columns_;
+  std::unique_ptr<VXLibrarySearchSort> searchSort_;
   QList<int> draggingIndexset_;
-  int lastSortType_ = -1;
-  int lastADType_ = -1;
-  QString sortImageName_;
   bool bExperimental_ = false;
   int suppressSelectionNotify_ = 0;
-  int settingColumns_ = 0;
 
   VXLibraryViewControllerDelegate *delegate_ = nullptr;
   QPointer<VXSegmentedControl> segmentCtl_;
@@ -224,11 +243,8 @@ class VXLibraryViewController : public QWidget {
   VXLibraryTableModel *model_ = nullptr;
   QLineEdit *searchField_ = nullptr;
   QAction *searchMenuAction_ = nullptr;
-  QMenu *searchMenu_ = nullptr;
-  QMenu *sortMenu_ = nullptr;
   QToolButton *btnSort_ = nullptr;
   QToolButton *btnColumns_ = nullptr;
-  QMenu *columnMenu_ = nullptr;
   QMenu *tablePopMenu_ = nullptr;
   QAction *curLrcMenuItem_ = nullptr;
   QAction *allLrcMenuItem_ = nullptr;
