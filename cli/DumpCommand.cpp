@@ -139,13 +139,14 @@ QJsonObject describe(const QString &path, const QMKAudioFile &file, bool hashes)
 
 QJsonObject describePath(const QString &path, bool hashes, bool *ok) {
   const QMKAudioFilePtr file = QMKAudioFileMgr::createAudioFileWithPath(path, true);
-  if (ok) *ok = bool(file);
+  if (ok) *ok = file && !file->readFailed();
   if (!file) {
     const QFileInfo info(path);
     const QString why =
         info.exists() ? QStringLiteral("not a file") : QStringLiteral("no such file");
     return {{"path", path}, {"error", why}};
   }
+  if (file->readFailed()) return {{"path", path}, {"error", file->readError().message}};
   return describe(path, *file, hashes);
 }
 

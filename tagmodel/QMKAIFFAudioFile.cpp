@@ -3,8 +3,10 @@
 #include <taglib/aifffile.h>
 #include <taglib/id3v2tag.h>
 
+#include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKID3v2ContainerSave.h"
+#include "tagmodel/QMKReadError.h"
 #include "tagmodel/QMKTagMap.h"
 #include "tagmodel/QMKTagPictureSource.h"
 
@@ -14,10 +16,13 @@ std::shared_ptr<QMKAudioFile> QMKAIFFAudioFile::copy() const {
   return copyInto(std::make_shared<QMKAIFFAudioFile>(CopyTag{}));
 }
 
-void QMKAIFFAudioFile::dumpMediaAttribInfo(QMKError *) {
-  TagLib::RIFF::AIFF::File file(nativePath(filePath_).constData(), true,
-                                TagLib::AudioProperties::Average);
+void QMKAIFFAudioFile::dumpMediaAttribInfo(QMKError *error) {
+  const auto stream = QMKFileOpening::openForReading(filePath_, AIFF, error);
+  if (!stream) return;
+  TagLib::RIFF::AIFF::File file(stream.get(), true, TagLib::AudioProperties::Average);
   dumpAudioPropeties(&file);
+  if (!file.isValid())
+    return QMKReadError::fillNotThisKind(error, filePath_, QStringLiteral("an AIFF file"));
   // Pictures stay in the file; they are fetched from it when shown or written.
   QMKTagPictureSource::Scope pictures(filePath_, QMKTagPictureSource::AIFF);
   if (file.isValid() && file.hasID3v2Tag()) {

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <vector>
 
+#include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKFormatSupport.h"
+#include "tagmodel/QMKReadError.h"
 #include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagMap.h"
 #include "tagmodel/QMKTagPictureSource.h"
@@ -22,10 +24,13 @@ std::shared_ptr<QMKAudioFile> QMKAPEAudioFile::copy() const {
   return copyInto(std::make_shared<QMKAPEAudioFile>(CopyTag{}));
 }
 
-void QMKAPEAudioFile::dumpMediaAttribInfo(QMKError *) {
-  TagLib::APE::File file(nativePath(filePath_).constData(), true, TagLib::AudioProperties::Average);
+void QMKAPEAudioFile::dumpMediaAttribInfo(QMKError *error) {
+  const auto stream = QMKFileOpening::openForReading(filePath_, APE, error);
+  if (!stream) return;
+  TagLib::APE::File file(stream.get(), true, TagLib::AudioProperties::Average);
   dumpAudioPropeties(&file);
-  if (!file.isValid()) return;
+  if (!file.isValid())
+    return QMKReadError::fillNotThisKind(error, filePath_, QStringLiteral("a Monkey's Audio file"));
   // The cover stays in the file; it is fetched from it when shown or written.
   QMKTagPictureSource::Scope pictures(filePath_, QMKTagPictureSource::MonkeysAudio);
   if (file.hasID3v1Tag()) {

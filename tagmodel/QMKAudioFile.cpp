@@ -13,8 +13,11 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "tagmodel/QMKAudioFileMgr.h"
+#include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKFormatSupport.h"
+#include "tagmodel/QMKReadError.h"
 #include "tagmodel/QMKSafeSave.h"
+#include "tagmodel/QMKSaveError.h"
 
 QMKAudioFile::QMKAudioFile() : dicReadInfo_(std::make_shared<QMKFieldDictionary>()) {
   initProperties();
@@ -31,8 +34,18 @@ QMKAudioFile::~QMKAudioFile() = default;
 
 void QMKAudioFile::dumpMediaAttribInfo(QMKError *) {}
 
-bool QMKAudioFile::saveNew(const QString &, QMKError *) {
-  return status() == Modified || encodingChanged_;
+bool QMKAudioFile::saveNew(const QString &targetPath, QMKError *error) {
+  if (status() != Modified && !encodingChanged_) return false;
+  // A pipe or a device is never handed to a writer (opening one may block for ever), nor a
+  // file that cannot be read back.
+  int code = 0;
+  const QString why = QMKFileOpening::refusal(targetPath, &code);
+  if (code == QMKReadError::NotRegularCode || code == QMKReadError::UnreadableCode) {
+    QMKFormatSupport::reportSaveFailure(*this, error, QMKSaveError::Domain,
+                                        QMKSaveError::OpenFailedCode, why);
+    return false;
+  }
+  return true;
 }
 
 std::shared_ptr<QMKAudioFile> QMKAudioFile::copy() const {
@@ -118,8 +131,9 @@ void QMKAudioFile::restoreFromLocal() {
   const int fileType = eumFileType_;
   initProperties();
   eumFileType_ = fileType;
-  readError_ = {};
-  dumpMediaAttribInfo(&readError_);
+  QMKError error;
+  dumpMediaAttribInfo(&error);
+  readError_ = error.domain == QMKReadError::Domain ? error : QMKError{};
   // A reader that failed leaves no picture list; every object carries one.
   albumImg();
   setStatus(AsOnDisk);

@@ -8,6 +8,7 @@
 #include "tagmodel/QMKM4AAudioFile.h"
 #include "tagmodel/QMKMpegAudioFile.h"
 #include "tagmodel/QMKOggAudioFile.h"
+#include "tagmodel/QMKReadError.h"
 #include "tagmodel/QMKWAVAudioFile.h"
 #include "tagmodel/QMKXiphCommentFile.h"
 
@@ -70,7 +71,9 @@ QMKAudioFilePtr QMKAudioFileMgr::createAudioFileWithPath(const QString &path,
   if (dumpImmediately) {
     QMKError error;
     file->dumpMediaAttribInfo(&error);
-    file->setReadError(error);
+    // Only a refusal counts as a failed read; a reader's notes (an MP4 file without
+    // metadata) describe a file that was read.
+    if (error.domain == QMKReadError::Domain) file->setReadError(error);
   }
   return file;
 }

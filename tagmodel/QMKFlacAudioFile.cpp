@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKFormatSupport.h"
+#include "tagmodel/QMKReadError.h"
 #include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagMap.h"
 #include "tagmodel/QMKTagPictureSource.h"
@@ -79,12 +81,14 @@ void QMKFlacAudioFile::savePicturesToFlacFile(TagLib::FLAC::File *file,
   }
 }
 
-void QMKFlacAudioFile::dumpMediaAttribInfo(QMKError *) {
-  TagLib::FLAC::File file(nativePath(filePath_).constData(),
-                          TagLib::ID3v2::FrameFactory::instance(), true,
+void QMKFlacAudioFile::dumpMediaAttribInfo(QMKError *error) {
+  const auto stream = QMKFileOpening::openForReading(filePath_, FLAC, error);
+  if (!stream) return;
+  TagLib::FLAC::File file(stream.get(), TagLib::ID3v2::FrameFactory::instance(), true,
                           TagLib::AudioProperties::Average);
   dumpAudioPropeties(&file);
-  if (!file.isValid()) return;
+  if (!file.isValid())
+    return QMKReadError::fillNotThisKind(error, filePath_, QStringLiteral("a FLAC file"));
   // Pictures of an ID3v2 tag stay in the file too.
   QMKTagPictureSource::Scope scope(filePath_, QMKTagPictureSource::FLAC);
   if (file.hasID3v1Tag()) {

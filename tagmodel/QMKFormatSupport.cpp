@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tagmodel/QMKAudioFile.h"
+#include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagLibString.h"
 #include "tagmodel/QMKTagPictureSource.h"
@@ -115,8 +116,8 @@ bool prefetchPictures(QMKAudioFile &file, QMKError *error) {
 }
 
 bool fileIsSupported(const QString &path, bool (*isSupported)(TagLib::IOStream *)) {
-  TagLib::FileStream stream(nativePath(path).constData(), true);
-  return stream.isOpen() && isSupported(&stream);
+  const auto stream = QMKFileOpening::openStream(path);
+  return stream && isSupported(stream.get());
 }
 
 void removeAllFrames(TagLib::ID3v2::Tag *tag) {

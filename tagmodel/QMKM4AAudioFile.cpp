@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKFormatSupport.h"
+#include "tagmodel/QMKReadError.h"
 #include "tagmodel/QMKTagMap.h"
 #include "tagmodel/QMKTagPictureSource.h"
 
@@ -110,8 +112,12 @@ QString mimeTypeOf(TagLib::MP4::CoverArt::Format format) {
 }  // namespace
 
 void QMKM4AAudioFile::dumpMediaAttribInfo(QMKError *error) {
-  TagLib::MP4::File file(nativePath(filePath_).constData(), true, TagLib::AudioProperties::Average);
+  const auto stream = QMKFileOpening::openForReading(filePath_, MP4, error);
+  if (!stream) return;
+  TagLib::MP4::File file(stream.get(), true, TagLib::AudioProperties::Average);
   dumpAudioPropeties(&file);
+  if (!file.isValid())
+    return QMKReadError::fillNotThisKind(error, filePath_, QStringLiteral("an MP4 file"));
   TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
   if (!tag || !file.hasMP4Tag()) {
     QMKError::fill(error, QStringLiteral("can not dump m4a tag info tag!"), -1000,

@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <vector>
 
+#include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKMp3TagSettings.h"
+#include "tagmodel/QMKReadError.h"
 #include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagLibString.h"
 #include "tagmodel/QMKTagMap.h"
@@ -26,13 +28,16 @@ constexpr qint64 ID3v1Bit = 1, ID3v2Bit = 2, APEBit = 4;
 
 }  // namespace
 
-void QMKMpegAudioFile::dumpMediaAttribInfo(QMKError *) {
-  const QByteArray name = QMKTagLib::fileName(filePath_);
-  TagLib::FileStream stream(name.constData(), true);
-  if (!stream.isOpen()) return;
-  TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true);
+void QMKMpegAudioFile::dumpMediaAttribInfo(QMKError *error) {
+  const auto stream = QMKFileOpening::openForReading(filePath_, MPEG, error);
+  if (!stream) return;
+  TagLib::MPEG::File file(stream.get(), TagLib::ID3v2::FrameFactory::instance(), true);
   dumpAudioPropeties(&file);
-  if (!file.isValid()) return;
+  // Without a tag or an audio frame nothing in the file is MPEG audio.
+  const TagLib::MPEG::Properties *audio = file.audioProperties();
+  if (!file.isValid() || (!file.hasID3v1Tag() && !file.hasID3v2Tag() && !file.hasAPETag() &&
+                          (!audio || audio->sampleRate() <= 0)))
+    return QMKReadError::fillNotThisKind(error, filePath_, QStringLiteral("an MPEG audio file"));
 
   // Pictures stay in the file; they are fetched from it when shown or written.
   QMKTagPictureSource::Scope pictures(filePath_, QMKTagPictureSource::MPEG);
@@ -58,6 +63,7 @@ bool QMKMpegAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   const qint64 version = settings.ID3VersionNum();
 
   if (!QMKAudioFile::saveNew(targetPath, error)) {
+    if (status() == SaveFailed) return false;  // refused: not a file tags can be written to
     // Unedited files are still rewritten to drop the tag kinds the settings strip.
     const bool strip = (stripAPE && (tagType_ & APEBit)) || (stripV1 && (tagType_ & ID3v1Bit));
     if (!strip) return false;
@@ -69,10 +75,12 @@ bool QMKMpegAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     return false;
   };
   const QString shownName = QFileInfo(targetPath).fileName();
-  const QFileInfo target(targetPath);
-  if (!target.isFile())
+  int refused = 0;
+  const QString why = QMKFileOpening::refusal(targetPath, &refused);
+  if (refused == QMKReadError::MissingCode)
     return fail(QMKSaveError::Domain, QMKSaveError::OpenFailedCode,
                 QStringLiteral("The file \"%1\" no longer exists.").arg(shownName));
+  if (refused) return fail(QMKSaveError::Domain, QMKSaveError::OpenFailedCode, why);
   // Checked here as well: a save that moves the audio replaces the file through its
   // folder, which a read-only file would not stop.
   if (::faccessat(AT_FDCWD, QMKTagLib::fileName(targetPath).constData(), W_OK, AT_EACCESS) != 0)

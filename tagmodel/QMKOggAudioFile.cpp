@@ -8,8 +8,10 @@
 
 #include <QFileInfo>
 
+#include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKLog.h"
+#include "tagmodel/QMKReadError.h"
 #include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagMap.h"
 
@@ -56,8 +58,8 @@ bool saveOggFlac(TagLib::Ogg::FLAC::File *file) {
 }
 
 bool startsWithOggPage(const QString &path) {
-  TagLib::FileStream stream(nativePath(path).constData(), true);
-  return stream.isOpen() && stream.readBlock(4) == "OggS";
+  const auto stream = QMKFileOpening::openStream(path);
+  return stream && stream->readBlock(4) == "OggS";
 }
 
 }  // namespace
@@ -84,11 +86,16 @@ std::unique_ptr<TagLib::Ogg::File> QMKOggAudioFile::getOggFileInstance(TagLib::I
   return nullptr;
 }
 
-void QMKOggAudioFile::dumpMediaAttribInfo(QMKError *) {
-  TagLib::FileStream stream(nativePath(filePath_).constData(), true);
-  std::unique_ptr<TagLib::Ogg::File> file = getOggFileInstance(&stream);
+void QMKOggAudioFile::dumpMediaAttribInfo(QMKError *error) {
+  const auto stream = QMKFileOpening::openForReading(filePath_, Ogg, error);
+  if (!stream) return;
+  std::unique_ptr<TagLib::Ogg::File> file = getOggFileInstance(stream.get());
   if (!file) {
     qCDebug(lcTagModel) << "dump ogg file attribute failed..." << filePath_;
+    // An Ogg stream of a codec without tags here is still an Ogg file.
+    stream->seek(0);
+    if (stream->readBlock(4) != "OggS")
+      QMKReadError::fillNotThisKind(error, filePath_, QStringLiteral("an Ogg file"));
     return;
   }
   tagType_ |= QMKTagMap::Xiph;

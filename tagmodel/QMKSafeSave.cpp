@@ -21,6 +21,7 @@
 #include "tagmodel/QMKAudioFile.h"
 #include "tagmodel/QMKAudioPayload.h"
 #include "tagmodel/QMKEditStream.h"
+#include "tagmodel/QMKNestingScan.h"
 #include "tagmodel/QMKSiblingFile.h"
 #include "tagmodel/QMKTagRoom.h"
 #include "tagmodel/QMKTagSummary.h"
@@ -278,17 +279,25 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
                            : fail(NotWritable, QStringLiteral("the file cannot be read."));
   // The file the edits read from, whatever the path names by the time they are written.
   const struct stat st = edits.originalStat();
-  if (!S_ISREG(st.st_mode)) return missing();
+  if (!S_ISREG(st.st_mode))
+    return fail(NotRegular, QStringLiteral("it is not a regular file (a folder, a pipe or a "
+                                           "device)."));
   const Identity before{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 
   // Refuse files whose tag or container sizes run past their end: TagLib would "repair"
   // them by cutting the audio.
   QList<QMKAudioPayload::Range> payload, essentials;
   QString problem;
-  const auto located = QMKAudioPayload::locate(&edits, fileType, &payload, &problem, &essentials);
-  if (located == QMKAudioPayload::Result::Damaged)
+  const auto damaged = [&] {
+    if (problem.isEmpty()) problem = QStringLiteral("its structure could not be followed");
     return fail(Damaged,
                 QStringLiteral("the file is damaged (%1); it was left unchanged.").arg(problem));
+  };
+  // TagLib's parsers follow some structures by recursion: a file nesting them too deep
+  // would exhaust the stack.
+  if (!QMKNestingScan::check(&edits, fileType, &problem)) return damaged();
+  const auto located = QMKAudioPayload::locate(&edits, fileType, &payload, &problem, &essentials);
+  if (located == QMKAudioPayload::Result::Damaged) return damaged();
   if (located != QMKAudioPayload::Result::Ok)
     return fail(Damaged,
                 QStringLiteral("its audio data could not be found; it was left unchanged."));

@@ -43,6 +43,7 @@ class QMKSafeSave {
     VerifyFailed = -2006,
     TagLibFailed = -2007,
     NotWritable = -2008,
+    NotRegular = -2009,
   };
   static inline const QString ErrorDomain = QStringLiteral("QMKSafeSave");
 

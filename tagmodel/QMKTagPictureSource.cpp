@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+#include "tagmodel/QMKAudioFile.h"
+#include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKTagLibString.h"
 
 namespace {
@@ -30,6 +32,24 @@ namespace {
 thread_local const QMKTagPictureSource::Scope *tCurrentScope = nullptr;
 thread_local const QMKTagPictureSource::Parsed *tParsed = nullptr;
 std::atomic<quint64> gFetchCount{0};
+
+int fileTypeOf(QMKTagPictureSource::Container container) {
+  switch (container) {
+    case QMKTagPictureSource::MPEG:
+      return QMKAudioFile::MPEG;
+    case QMKTagPictureSource::FLAC:
+      return QMKAudioFile::FLAC;
+    case QMKTagPictureSource::WAV:
+      return QMKAudioFile::WAV;
+    case QMKTagPictureSource::AIFF:
+      return QMKAudioFile::AIFF;
+    case QMKTagPictureSource::MonkeysAudio:
+      return QMKAudioFile::APE;
+    case QMKTagPictureSource::MP4:
+      return QMKAudioFile::MP4;
+  }
+  return QMKAudioFile::None;
+}
 
 // Tells a picture again without keeping or hashing all its bytes: length plus a hash of
 // both ends and the middle (pictures of one encoder often share their first bytes).
@@ -181,15 +201,14 @@ auto withID3v2Tag(TagLib::IOStream *stream, QMKTagPictureSource::Container conta
 
 template <class Use>
 auto withAPETag(const QString &path, QMKTagPictureSource::Container container, Use use) {
-  const QByteArray name = QMKTagLib::fileName(path);
-  TagLib::FileStream stream(name.constData(), true);
-  if (!stream.isOpen()) return use(nullptr);
+  const auto stream = QMKFileOpening::openForReading(path, fileTypeOf(container), nullptr);
+  if (!stream) return use(nullptr);
   if (container == QMKTagPictureSource::MPEG) {
-    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    TagLib::MPEG::File file(stream.get(), TagLib::ID3v2::FrameFactory::instance(), false);
     return use(file.hasAPETag() ? file.APETag() : nullptr);
   }
   if (container == QMKTagPictureSource::MonkeysAudio) {
-    TagLib::APE::File file(&stream, false);
+    TagLib::APE::File file(stream.get(), false);
     return use(file.hasAPETag() ? file.APETag() : nullptr);
   }
   return use(nullptr);
@@ -212,56 +231,60 @@ QByteArray fromParsed(const QString &path, QMKTagPictureSource::Place place, int
 // The picture at index (or one with the same bytes) from a parse the caller already holds,
 // or else from the pictures picturesIn takes from the file, opened read-only.
 template <class PicturesIn>
-QByteArray fetchPicture(const QString &path, QMKTagPictureSource::Place place, int index,
-                        const Fingerprint &fp, PicturesIn picturesIn) {
+QByteArray fetchPicture(const QString &path, int fileType, QMKTagPictureSource::Place place,
+                        int index, const Fingerprint &fp, PicturesIn picturesIn) {
   if (QByteArray parsed = fromParsed(path, place, index, fp); !parsed.isEmpty()) return parsed;
   ++gFetchCount;
-  const QByteArray name = QMKTagLib::fileName(path);
-  TagLib::FileStream stream(name.constData(), true);
-  if (!stream.isOpen()) return {};
-  const std::vector<TagLib::ByteVector> pictures = picturesIn(&stream);
+  // The file may have been replaced since it was read: it is checked again.
+  const auto stream = QMKFileOpening::openForReading(path, fileType, nullptr);
+  if (!stream) return {};
+  const std::vector<TagLib::ByteVector> pictures = picturesIn(stream.get());
   return pickMatching(unsigned(pictures.size()), index, fp,
                       [&](unsigned i) { return pictures[i]; });
 }
 
 QByteArray fetchID3(const QString &path, QMKTagPictureSource::Container container, int index,
                     const Fingerprint &fp) {
-  return fetchPicture(path, QMKTagPictureSource::ID3Frames, index, fp, [&](TagLib::IOStream *s) {
-    return withID3v2Tag(s, container, [](TagLib::ID3v2::Tag *tag) {
-      std::vector<TagLib::ByteVector> out;
-      if (!tag) return out;
-      for (TagLib::ID3v2::Frame *frame : tag->frameList("APIC")) {
-        auto *pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frame);
-        out.push_back(pic ? pic->picture() : TagLib::ByteVector());
-      }
-      return out;
-    });
-  });
+  return fetchPicture(path, fileTypeOf(container), QMKTagPictureSource::ID3Frames, index, fp,
+                      [&](TagLib::IOStream *s) {
+                        return withID3v2Tag(s, container, [](TagLib::ID3v2::Tag *tag) {
+                          std::vector<TagLib::ByteVector> out;
+                          if (!tag) return out;
+                          for (TagLib::ID3v2::Frame *frame : tag->frameList("APIC")) {
+                            auto *pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frame);
+                            out.push_back(pic ? pic->picture() : TagLib::ByteVector());
+                          }
+                          return out;
+                        });
+                      });
 }
 
 QByteArray fetchFlacPicture(const QString &path, int index, const Fingerprint &fp) {
-  return fetchPicture(path, QMKTagPictureSource::FlacBlocks, index, fp, [](TagLib::IOStream *s) {
-    std::vector<TagLib::ByteVector> out;
-    TagLib::FLAC::File file(s, TagLib::ID3v2::FrameFactory::instance(), false);
-    if (file.isValid())
-      for (TagLib::FLAC::Picture *picture : file.pictureList()) out.push_back(picture->data());
-    return out;
-  });
+  return fetchPicture(path, QMKAudioFile::FLAC, QMKTagPictureSource::FlacBlocks, index, fp,
+                      [](TagLib::IOStream *s) {
+                        std::vector<TagLib::ByteVector> out;
+                        TagLib::FLAC::File file(s, TagLib::ID3v2::FrameFactory::instance(), false);
+                        if (file.isValid())
+                          for (TagLib::FLAC::Picture *picture : file.pictureList())
+                            out.push_back(picture->data());
+                        return out;
+                      });
 }
 
 QByteArray fetchMp4Cover(const QString &path, int index, const Fingerprint &fp) {
-  return fetchPicture(path, QMKTagPictureSource::Mp4Covers, index, fp, [](TagLib::IOStream *s) {
-    std::vector<TagLib::ByteVector> out;
-    TagLib::MP4::File file(s, false);
-    const TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
-    if (!tag) return out;
-    const TagLib::MP4::ItemMap &items = tag->itemMap();
-    const auto it = items.find("covr");
-    if (it != items.end())
-      for (const TagLib::MP4::CoverArt &cover : it->second.toCoverArtList())
-        out.push_back(cover.data());
-    return out;
-  });
+  return fetchPicture(path, QMKAudioFile::MP4, QMKTagPictureSource::Mp4Covers, index, fp,
+                      [](TagLib::IOStream *s) {
+                        std::vector<TagLib::ByteVector> out;
+                        TagLib::MP4::File file(s, false);
+                        const TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
+                        if (!tag) return out;
+                        const TagLib::MP4::ItemMap &items = tag->itemMap();
+                        const auto it = items.find("covr");
+                        if (it != items.end())
+                          for (const TagLib::MP4::CoverArt &cover : it->second.toCoverArtList())
+                            out.push_back(cover.data());
+                        return out;
+                      });
 }
 
 QByteArray fetchAPE(const QString &path, QMKTagPictureSource::Container container,

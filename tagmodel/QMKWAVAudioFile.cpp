@@ -6,9 +6,11 @@
 
 #include <QHash>
 
+#include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKID3v2ContainerSave.h"
 #include "tagmodel/QMKMp3TagSettings.h"
+#include "tagmodel/QMKReadError.h"
 #include "tagmodel/QMKTagMap.h"
 #include "tagmodel/QMKTagPictureSource.h"
 
@@ -33,11 +35,13 @@ std::shared_ptr<QMKAudioFile> QMKWAVAudioFile::copy() const {
   return copyInto(std::make_shared<QMKWAVAudioFile>(CopyTag{}));
 }
 
-void QMKWAVAudioFile::dumpMediaAttribInfo(QMKError *) {
-  TagLib::RIFF::WAV::File file(nativePath(filePath_).constData(), true,
-                               TagLib::AudioProperties::Average);
+void QMKWAVAudioFile::dumpMediaAttribInfo(QMKError *error) {
+  const auto stream = QMKFileOpening::openForReading(filePath_, WAV, error);
+  if (!stream) return;
+  TagLib::RIFF::WAV::File file(stream.get(), true, TagLib::AudioProperties::Average);
   dumpAudioPropeties(&file);
-  if (!file.isValid()) return;
+  if (!file.isValid())
+    return QMKReadError::fillNotThisKind(error, filePath_, QStringLiteral("a WAV file"));
   // Pictures stay in the file; they are fetched from it when shown or written.
   QMKTagPictureSource::Scope pictures(filePath_, QMKTagPictureSource::WAV);
   if (file.hasID3v2Tag()) {

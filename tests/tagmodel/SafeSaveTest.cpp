@@ -218,7 +218,7 @@ TEST_F(SafeSave, ReportsAFileThatVanishesOrIsReplacedMeanwhile) {
   const QString pipe = dir.filePath("pipe.mp3");
   ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
   EXPECT_FALSE(QMKSafeSave::save(pipe, QMKAudioFile::MPEG, titleWriter("x"), &error));
-  EXPECT_EQ(error.code, QMKSafeSave::FileMissing);
+  EXPECT_EQ(error.code, QMKSafeSave::NotRegular);
 
   const QString path = qmktest::copyFixture("mp3/id3v24.mp3", dir);
   const QByteArray other = bytesOf(qmktest::fixture("mp3/notag.mp3"));

@@ -1,0 +1,127 @@
+#include "tagmodel/QMKFileOpening.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <taglib/tfilestream.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+#include "tagmodel/QMKNestingScan.h"
+#include "tagmodel/QMKReadError.h"
+
+namespace QMKFileOpening {
+
+namespace {
+
+// A stream over a descriptor that still answers with the file's name, as one opened by
+// name would (pictures are fetched again through it).
+class NamedFileStream : public TagLib::FileStream {
+ public:
+  NamedFileStream(int fd, QByteArray name) : TagLib::FileStream(fd, true), name_(std::move(name)) {}
+  TagLib::FileName name() const override { return name_.constData(); }
+
+ private:
+  QByteArray name_;
+};
+
+QString quoted(const QString &path) {
+  return QStringLiteral("\u201C%1\u201D").arg(QFileInfo(path).fileName());
+}
+
+QString kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return QStringLiteral("a folder");
+  if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
+  if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+  return QStringLiteral("not a regular file");
+}
+
+QString notRegular(const QString &path, mode_t mode) {
+  return QStringLiteral("%1 is not a regular file (%2); it was not opened.")
+      .arg(quoted(path), kindOf(mode));
+}
+
+QString cannotRead(const QString &path, int err) {
+  return QStringLiteral("%1 cannot be read: %2.")
+      .arg(quoted(path), QString::fromLocal8Bit(std::strerror(err)));
+}
+
+}  // namespace
+
+QString refusal(const QString &path, int *code) {
+  int ignored = 0;
+  if (!code) code = &ignored;
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (path.isEmpty() || ::stat(name.constData(), &st) != 0) {
+    *code = QMKReadError::MissingCode;
+    return QStringLiteral("%1 does not exist.").arg(quoted(path));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *code = QMKReadError::NotRegularCode;
+    return notRegular(path, st.st_mode);
+  }
+  if (::access(name.constData(), R_OK) != 0) {
+    *code = QMKReadError::UnreadableCode;
+    return cannotRead(path, errno);
+  }
+  *code = 0;
+  return {};
+}
+
+std::unique_ptr<TagLib::FileStream> openStream(const QString &path, QMKError *error) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (path.isEmpty() || ::stat(name.constData(), &st) != 0) {
+    QMKReadError::fill(error, QMKReadError::MissingCode,
+                       QStringLiteral("%1 does not exist.").arg(quoted(path)));
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    QMKReadError::fill(error, QMKReadError::NotRegularCode, notRegular(path, st.st_mode));
+    return nullptr;
+  }
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    QMKReadError::fill(error,
+                       err == ENOENT ? QMKReadError::MissingCode : QMKReadError::UnreadableCode,
+                       cannotRead(path, err));
+    return nullptr;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    QMKReadError::fill(error, QMKReadError::NotRegularCode, notRegular(path, st.st_mode));
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::unique_ptr<TagLib::FileStream> stream =
+      std::make_unique<NamedFileStream>(fd, name);  // owns fd once open
+  if (!stream->isOpen()) {
+    ::close(fd);
+    QMKReadError::fill(error, QMKReadError::UnreadableCode, cannotRead(path, EIO));
+    return nullptr;
+  }
+  return stream;
+}
+
+std::unique_ptr<TagLib::FileStream> openForReading(const QString &path, int fileType,
+                                                   QMKError *error) {
+  std::unique_ptr<TagLib::FileStream> stream = openStream(path, error);
+  if (!stream) return nullptr;
+  QString problem;
+  if (!QMKNestingScan::check(stream.get(), fileType, &problem)) {
+    QMKReadError::fill(
+        error, QMKReadError::DamagedCode,
+        QStringLiteral("%1 is damaged (%2); it was not read.").arg(quoted(path), problem));
+    return nullptr;
+  }
+  stream->seek(0);
+  return stream;
+}
+
+}  // namespace QMKFileOpening
