@@ -1,9 +1,13 @@
 #include "tagmodel/QMKAudioPayload.h"
 
+#include <taglib/id3v2framefactory.h>
+#include <taglib/mpegfile.h>
+#include <taglib/mpegheader.h>
 #include <taglib/tiostream.h>
 
 #include <QHash>
 #include <QtEndian>
+#include <memory>
 
 #include "tagmodel/QMKAudioFile.h"
 
@@ -18,9 +22,67 @@ QByteArray readAt(TagLib::IOStream *s, qint64 offset, qint64 length) {
   return QByteArray(v.data(), int(v.size()));
 }
 
+// A four-byte id as text, whatever bytes it holds: non-printable ones as \xNN.
+QString printableId(const QByteArray &id) {
+  QString out;
+  for (char c : id) {
+    const uchar u = uchar(c);
+    if (u >= 0x20 && u < 0x7f && u != '\\')
+      out += QLatin1Char(c);
+    else
+      out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+  }
+  return out;
+}
+
+void say(QString *problem, const QString &text) {
+  if (problem) *problem = text;
+}
+
 quint32 syncSafe(const QByteArray &b, int at) {
   return (quint32(uchar(b[at]) & 0x7f) << 21) | (quint32(uchar(b[at + 1]) & 0x7f) << 14) |
          (quint32(uchar(b[at + 2]) & 0x7f) << 7) | quint32(uchar(b[at + 3]) & 0x7f);
+}
+
+// Whether the ID3v2 tag of size bytes at start holds, past its frames, something that is
+// no padding but MPEG audio: a size grown over the audio, which a save would cut. Tags
+// whose frames are unsynchronised as a whole are not looked into.
+bool audioInPadding(TagLib::IOStream *s, qint64 start, qint64 size) {
+  const QByteArray h = readAt(s, start, 10);
+  const int version = uchar(h[3]);
+  if (version < 2 || version > 4 || (version < 4 && (uchar(h[5]) & 0x80))) return false;
+  const int headerSize = version == 2 ? 6 : 10;
+  qint64 pos = start + 10, end = start + size - ((uchar(h[5]) & 0x10) ? 10 : 0);
+  if (version > 2 && (uchar(h[5]) & 0x40)) {  // extended header
+    const QByteArray e = readAt(s, pos, 4);
+    pos += version == 4 ? syncSafe(e, 0) : 4 + qFromBigEndian<quint32>(e.constData());
+  }
+  while (pos + headerSize <= end) {
+    const QByteArray f = readAt(s, pos, headerSize);
+    if (f.size() < headerSize || f[0] == 0) break;
+    const qint64 n = version == 2   ? (qint64(uchar(f[3])) << 16) | (uchar(f[4]) << 8) | uchar(f[5])
+                     : version == 4 ? syncSafe(f, 4)
+                                    : qint64(qFromBigEndian<quint32>(f.constData() + 4));
+    if (n > end - pos - headerSize) return false;  // not frames as written: nothing to tell
+    pos += headerSize + n;
+  }
+  // Padding is zeros; a frame header there, followed by another where its length says,
+  // is audio. (TagLib tells the headers; its file is made only for such a candidate.)
+  std::unique_ptr<TagLib::MPEG::File> file;
+  constexpr qint64 kSlice = 64 << 10;
+  int candidates = 0;
+  for (; pos < end; pos += kSlice) {
+    const QByteArray b = readAt(s, pos, std::min(kSlice + 1, end - pos));
+    for (qsizetype i = 0; i + 1 < b.size(); ++i) {
+      if (uchar(b[i]) != 0xff || (uchar(b[i + 1]) & 0xe0) != 0xe0) continue;
+      if (++candidates > 64) return false;  // not padding, but not frames either
+      if (!file)
+        file =
+            std::make_unique<TagLib::MPEG::File>(s, TagLib::ID3v2::FrameFactory::instance(), false);
+      if (TagLib::MPEG::Header(file.get(), long(pos + i), true).isValid()) return true;
+    }
+  }
+  return false;
 }
 
 // Skips ID3v2 tags at the front; Damaged when one claims more bytes than the file has.
@@ -29,25 +91,68 @@ Result skipID3v2(TagLib::IOStream *s, qint64 length, qint64 *start, QString *pro
     const QByteArray h = readAt(s, *start, 10);
     if (h.size() < 10 || !h.startsWith("ID3") || uchar(h[3]) == 0xff) return Result::Ok;
     qint64 size = 10 + qint64(syncSafe(h, 6)) + ((uchar(h[5]) & 0x10) ? 10 : 0);
-    if (*start + size > length) {
-      if (problem) *problem = QStringLiteral("its ID3v2 tag claims more bytes than the file holds");
+    if (size > length - *start) {
+      say(problem, QStringLiteral("its ID3v2 tag claims more bytes than the file holds"));
+      return Result::Damaged;
+    }
+    if (audioInPadding(s, *start, size)) {
+      say(problem, QStringLiteral("its ID3v2 tag claims bytes that hold audio"));
       return Result::Damaged;
     }
     *start += size;
   }
 }
 
-// Trims ID3v1 and APE tags from the end; Damaged when an APE tag runs past the start.
+// Whether the items of an APE tag fill [from, to) exactly, count of them: a footer whose size
+// was grown (or shrunk) makes them start elsewhere, where no items begin or they end short.
+bool apeItemsFit(TagLib::IOStream *s, qint64 from, qint64 to, quint32 count) {
+  const qint64 length = to - from;
+  if (count > quint64(length) / 11) return false;  // 11 bytes is the smallest item
+  const QByteArray items = readAt(s, from, length);
+  if (items.size() != length) return false;
+  qint64 pos = 0;
+  for (quint32 i = 0; i < count; ++i) {
+    if (length - pos < 11) return false;
+    const qint64 value = qFromLittleEndian<quint32>(items.constData() + pos);
+    const qsizetype keyEnd = items.indexOf('\0', qsizetype(pos + 8));
+    if (keyEnd < 0) return false;
+    const qint64 keyLength = keyEnd - pos - 8;
+    if (keyLength < 1 || keyLength > 255) return false;
+    for (qint64 k = pos + 8; k < keyEnd; ++k)
+      if (uchar(items[qsizetype(k)]) < 0x20 || uchar(items[qsizetype(k)]) > 0x7e) return false;
+    if (value > length - keyEnd - 1) return false;
+    pos = keyEnd + 1 + value;
+  }
+  return pos == length;
+}
+
+// Trims ID3v1 and APE tags from the end; Damaged when an APE tag's footer does not match
+// the bytes before it: its size runs past the start, its header (when it says it has one)
+// is not where the size puts it, or its items do not fill it. TagLib trusts the footer's
+// size, and a save would cut what a grown one claims.
 Result trimTail(TagLib::IOStream *s, qint64 start, qint64 *end, QString *problem) {
   if (*end - start >= 128 && readAt(s, *end - 128, 3) == "TAG") *end -= 128;
   if (*end - start >= 32) {
     const QByteArray f = readAt(s, *end - 32, 32);
     if (f.startsWith("APETAGEX")) {
       const quint32 size = qFromLittleEndian<quint32>(f.constData() + 12);
+      const quint32 count = qFromLittleEndian<quint32>(f.constData() + 16);
       const quint32 flags = qFromLittleEndian<quint32>(f.constData() + 20);
-      const qint64 whole = qint64(size) + ((flags & 0x80000000u) ? 32 : 0);
-      if (whole < 32 || *end - whole < start) {
-        if (problem) *problem = QStringLiteral("its APE tag claims more bytes than the file holds");
+      const bool hasHeader = flags & 0x80000000u;
+      const qint64 whole = qint64(size) + (hasHeader ? 32 : 0);
+      if (size < 32 || whole > *end - start) {
+        say(problem, QStringLiteral("its APE tag claims more bytes than the file holds"));
+        return Result::Damaged;
+      }
+      if (hasHeader) {
+        const QByteArray h = readAt(s, *end - whole, 32);
+        if (!h.startsWith("APETAGEX") || h.mid(12, 8) != f.mid(12, 8)) {
+          say(problem, QStringLiteral("its APE tag's footer and header do not agree on its size"));
+          return Result::Damaged;
+        }
+      }
+      if (!apeItemsFit(s, *end - size, *end - 32, count)) {
+        say(problem, QStringLiteral("its APE tag's size does not match the items it holds"));
         return Result::Damaged;
       }
       *end -= whole;
@@ -78,13 +183,18 @@ Result locateFlac(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QStr
     if ((uchar(h[0]) & 0x7f) == 0) essentials->append(Range{pos, 4 + size});  // stream info
     pos += 4 + size;
     if (pos > length) {
-      if (problem)
-        *problem = QStringLiteral("a metadata block claims more bytes than the file holds");
+      say(problem, QStringLiteral("a metadata block claims more bytes than the file holds"));
       return Result::Damaged;
     }
   }
   qint64 end = length;
   if (Result r = trimTail(s, pos, &end, problem); r != Result::Ok) return r;
+  // Audio frames follow the metadata at once: a block grown over them would be cut.
+  const QByteArray sync = readAt(s, pos, 2);
+  if (pos < end && (sync.size() < 2 || uchar(sync[0]) != 0xff || (uchar(sync[1]) & 0xfe) != 0xf8)) {
+    say(problem, QStringLiteral("its metadata does not end where its audio frames begin"));
+    return Result::Damaged;
+  }
   ranges->append(Range{pos, end - pos});
   return Result::Ok;
 }
@@ -103,14 +213,22 @@ Result readBox(TagLib::IOStream *s, qint64 pos, qint64 end, Box *box, QString *p
   box->header = 8;
   if (box->size == 1) {
     if (h.size() < 16) return Result::Unreadable;
-    box->size = qint64(qFromBigEndian<quint64>(h.constData() + 8));
+    const quint64 wide = qFromBigEndian<quint64>(h.constData() + 8);
+    // Compared before any sum: a size near 2^64 must not wrap round.
+    if (wide > quint64(end - pos)) {
+      say(problem, QStringLiteral("a \"%1\" box claims more bytes than the file holds")
+                       .arg(printableId(h.mid(4, 4))));
+      return Result::Damaged;
+    }
+    box->size = qint64(wide);
     box->header = 16;
   } else if (box->size == 0) {
     box->size = end - pos;
   }
   if (box->size < box->header) return Result::Unreadable;
-  if (pos + box->size > end) {
-    if (problem) *problem = QStringLiteral("a box claims more bytes than the file holds");
+  if (box->size > end - pos) {
+    say(problem, QStringLiteral("a \"%1\" box claims more bytes than the file holds")
+                     .arg(printableId(h.mid(4, 4))));
     return Result::Damaged;
   }
   box->type = h.mid(4, 4);
@@ -128,7 +246,9 @@ Result locateMp4(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QStri
       const qint64 end = pos + box.size;
       for (qint64 at = pos + box.header; at < end;) {
         Box child;
-        if (readBox(s, at, end, &child, nullptr) != Result::Ok) {
+        const Result r = readBox(s, at, end, &child, problem);
+        if (r == Result::Damaged) return r;  // a child running past the movie box
+        if (r != Result::Ok) {
           essentials->clear();  // not known: the caller checks the length another way
           break;
         }
@@ -149,12 +269,22 @@ Result locateRiff(TagLib::IOStream *s, qint64 length, bool bigEndian, const QByt
   if (head.size() < 12) return Result::Unreadable;
   for (qint64 pos = 12; pos + 8 <= length;) {
     const QByteArray h = readAt(s, pos, 8);
+    if (h.size() < 8) break;
     const qint64 size = bigEndian ? qFromBigEndian<quint32>(h.constData() + 4)
                                   : qFromLittleEndian<quint32>(h.constData() + 4);
-    if (pos + 8 + size > length) {
-      if (problem)
-        *problem = QStringLiteral("its \"%1\" chunk claims more bytes than the file holds")
-                       .arg(QString::fromLatin1(h.left(4)));
+    // TagLib stops reading chunks at an id that is not printable text: it could neither
+    // read nor write the chunks after it.
+    for (char c : h.left(4)) {
+      if (uchar(c) < 0x20 || uchar(c) > 0x7e) {
+        say(problem, QStringLiteral("the chunk at byte %1 has an invalid id \"%2\"")
+                         .arg(pos)
+                         .arg(printableId(h.left(4))));
+        return Result::Damaged;
+      }
+    }
+    if (size > length - pos - 8) {
+      say(problem, QStringLiteral("its \"%1\" chunk claims more bytes than the file holds")
+                       .arg(printableId(h.left(4))));
       return Result::Damaged;
     }
     if (h.left(4) == audioId) ranges->append(Range{pos + 8, size});
@@ -178,12 +308,15 @@ Result locateOgg(TagLib::IOStream *s, qint64 length, QList<Range> *ranges, QStri
     const qint64 granule = qFromLittleEndian<qint64>(h.constData() + 6);
     const int segments = uchar(h[26]);
     const QByteArray table = readAt(s, pos + 27, segments);
-    if (table.size() < segments) return Result::Damaged;
+    if (table.size() < segments) {
+      say(problem, QStringLiteral("its last Ogg page is cut short"));
+      return Result::Damaged;
+    }
     qint64 body = 0;
     for (char c : table) body += uchar(c);
     const qint64 bodyStart = pos + 27 + segments;
     if (bodyStart + body > length) {
-      if (problem) *problem = QStringLiteral("an Ogg page claims more bytes than the file holds");
+      say(problem, QStringLiteral("an Ogg page claims more bytes than the file holds"));
       return Result::Damaged;
     }
     // The stream's format is in its first page, its length in the last page's granule.

@@ -6,7 +6,10 @@
 
 #include <QString>
 
+#include <QFileInfo>
+
 #include "tagmodel/QMKAudioFile.h"
+#include "tagmodel/QMKEditStream.h"
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagPictureSource.h"
@@ -49,6 +52,16 @@ auto writer(QMKAudioFile &file, const QString &targetPath, bool cleared,
     file.saveID3V2Info(tag);
     const bool written = save(container);
     *apic = QMKFormatSupport::apicData(tag);
+    // The container writes a tag that has anything in it; one that reports success
+    // without touching the file (its chunks could not all be followed) has failed.
+    const auto *edits = dynamic_cast<const QMKEditStream *>(stream);
+    if (written && edits && edits->unchanged() && !tag->isEmpty()) {
+      QMKError::fill(error, QMKSaveError::Domain, QMKSaveError::WriteFailedCode,
+                     QStringLiteral("The tags of \u201C%1\u201D could not be written into it; "
+                                    "it was left unchanged.")
+                         .arg(QFileInfo(targetPath).fileName()));
+      return false;
+    }
     return written;
   };
 }
