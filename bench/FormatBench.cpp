@@ -29,6 +29,7 @@
 #include "BenchCorpus.h"
 #include "BenchTiming.h"
 #include "tagmodel/QMKAudioFileMgr.h"
+#include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKSafeSave.h"
 
 namespace {
@@ -205,6 +206,33 @@ int main(int argc, char **argv) {
     printComparison("read", bare, ours, n);
     printRounds("bare", bare);
     printRounds("ours", ours);
+
+    // The checks made before TagLib parses (regular file, nesting): the safe opening of
+    // every file against a plain one.
+    const int fileType = format == u"mp3"    ? QMKAudioFile::MPEG
+                         : format == u"flac" ? QMKAudioFile::FLAC
+                         : format == u"m4a"  ? QMKAudioFile::MP4
+                                             : QMKAudioFile::Ogg;
+    auto openPlain = [&] {
+      for (const QByteArray &name : names) {
+        TagLib::FileStream stream(name.constData(), true);
+        gSink = gSink + quint64(stream.length());
+      }
+    };
+    auto openChecked = [&] {
+      for (const QString &p : paths) {
+        const auto stream = QMKFileOpening::openForReading(p, fileType, nullptr);
+        gSink = gSink + quint64(stream ? stream->length() : 0);
+      }
+    };
+    QList<double> plain, checked;
+    for (int r = 0; r < rounds; ++r) {
+      plain << timeMs(openPlain);
+      checked << timeMs(openChecked);
+    }
+    const double scan = std::max(0.0, best(checked) - best(plain));
+    std::printf("  checks before parsing: %.1f us/file (%.1f%% of our read)\n", scan * 1000 / n,
+                100 * scan / best(ours));
   }
 
   if (runSave) {
