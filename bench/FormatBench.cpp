@@ -23,6 +23,7 @@
 #include <QMap>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "BenchTiming.h"
 #include "tagmodel/QMKAudioFileMgr.h"
 #include "tagmodel/QMKFileOpening.h"
+#include "tagmodel/QMKNestingScan.h"
 #include "tagmodel/QMKSafeSave.h"
 
 namespace {
@@ -225,14 +227,41 @@ int main(int argc, char **argv) {
         gSink = gSink + quint64(stream ? stream->length() : 0);
       }
     };
-    QList<double> plain, checked;
-    for (int r = 0; r < rounds; ++r) {
-      plain << timeMs(openPlain);
-      checked << timeMs(openChecked);
+    // CPU time of this thread: on a loaded machine wall time mostly measures waiting.
+    const auto cpuMs = [](const std::function<void()> &fn) {
+      timespec a{}, b{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+      fn();
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+      return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+    };
+    // The nesting scan alone, on files already open.
+    std::vector<int> fds;
+    for (const QByteArray &name : names) fds.push_back(::open(name.constData(), O_RDONLY));
+    auto scanOnly = [&] {
+      for (size_t i = 0; i < fds.size(); ++i) {
+        const qint64 length = ::lseek(fds[i], 0, SEEK_END);
+        gSink = gSink + QMKNestingScan::check(fds[i], length, fileType, nullptr);
+      }
+    };
+    QList<double> plain, checked, scans, reads;
+    for (int r = 0; r < std::max(rounds, 20); ++r) {  // short loops: more rounds
+      plain << cpuMs(openPlain);
+      checked << cpuMs(openChecked);
+      scans << cpuMs(scanOnly);
+      if (r < rounds) {
+        reads << cpuMs(readObjects);
+        objects.clear();
+        QCoreApplication::processEvents();
+      }
     }
-    const double scan = std::max(0.0, best(checked) - best(plain));
-    std::printf("  checks before parsing: %.1f us/file (%.1f%% of our read)\n", scan * 1000 / n,
-                100 * scan / best(ours));
+    for (int fd : fds) ::close(fd);
+    const double checks = std::max(0.0, best(checked) - best(plain));
+    std::printf(
+        "  CPU time of our read %.1f us/file; nesting scan %.2f us/file (%.1f%%); "
+        "with the regular-file checks %.2f us/file (%.1f%%)\n",
+        best(reads) * 1000 / n, best(scans) * 1000 / n, 100 * best(scans) / best(reads),
+        checks * 1000 / n, 100 * checks / best(reads));
   }
 
   if (runSave) {

@@ -73,7 +73,11 @@ QString refusal(const QString &path, int *code) {
   return {};
 }
 
-std::unique_ptr<TagLib::FileStream> openStream(const QString &path, QMKError *error) {
+namespace {
+
+// openStream, and when fileType is given, the nesting scan, made on the descriptor before
+// TagLib's stream takes it (its offset untouched).
+std::unique_ptr<TagLib::FileStream> open(const QString &path, int fileType, QMKError *error) {
   const QByteArray name = QFile::encodeName(path);
   struct stat st {};
   if (path.isEmpty() || ::stat(name.constData(), &st) != 0) {
@@ -85,6 +89,8 @@ std::unique_ptr<TagLib::FileStream> openStream(const QString &path, QMKError *er
     QMKReadError::fill(error, QMKReadError::NotRegularCode, notRegular(path, st.st_mode));
     return nullptr;
   }
+  // O_NONBLOCK stays on: it changes nothing for a regular file, and a file read for a
+  // library is opened by the thousand.
   const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
@@ -98,7 +104,14 @@ std::unique_ptr<TagLib::FileStream> openStream(const QString &path, QMKError *er
     ::close(fd);
     return nullptr;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  QString problem;
+  if (fileType >= 0 && !QMKNestingScan::check(fd, st.st_size, fileType, &problem)) {
+    QMKReadError::fill(
+        error, QMKReadError::DamagedCode,
+        QStringLiteral("%1 is damaged (%2); it was not read.").arg(quoted(path), problem));
+    ::close(fd);
+    return nullptr;
+  }
   std::unique_ptr<TagLib::FileStream> stream =
       std::make_unique<NamedFileStream>(fd, name);  // owns fd once open
   if (!stream->isOpen()) {
@@ -109,19 +122,15 @@ std::unique_ptr<TagLib::FileStream> openStream(const QString &path, QMKError *er
   return stream;
 }
 
+}  // namespace
+
+std::unique_ptr<TagLib::FileStream> openStream(const QString &path, QMKError *error) {
+  return open(path, -1, error);
+}
+
 std::unique_ptr<TagLib::FileStream> openForReading(const QString &path, int fileType,
                                                    QMKError *error) {
-  std::unique_ptr<TagLib::FileStream> stream = openStream(path, error);
-  if (!stream) return nullptr;
-  QString problem;
-  if (!QMKNestingScan::check(stream.get(), fileType, &problem)) {
-    QMKReadError::fill(
-        error, QMKReadError::DamagedCode,
-        QStringLiteral("%1 is damaged (%2); it was not read.").arg(quoted(path), problem));
-    return nullptr;
-  }
-  stream->seek(0);
-  return stream;
+  return open(path, fileType, error);
 }
 
 }  // namespace QMKFileOpening

@@ -1,11 +1,13 @@
 #include "tagmodel/QMKNestingScan.h"
 
 #include <taglib/tiostream.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <QByteArray>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -17,17 +19,62 @@ namespace QMKNestingScan {
 
 namespace {
 
-// Bytes of the file, clamped to its length.
-struct FileBytes {
-  TagLib::IOStream *stream;
-  qint64 length;
+// Bytes of the file, clamped to its length, from a stream or straight from a descriptor.
+// Small reads are served from a window read whole: the scan reads many headers close
+// together, and each read of the file costs system calls.
+class FileBytes {
+ public:
+  FileBytes(TagLib::IOStream *stream, int fd, qint64 length)
+      : stream_(stream), fd_(fd), length(length) {}
+  // Copies up to n (at most the window's size) bytes at offset into out; how many it did.
+  qint64 copy(qint64 offset, char *out, qint64 n) const {
+    if (offset < 0 || offset >= length || n <= 0) return 0;
+    n = std::min(n, length - offset);
+    if (offset < windowAt_ || offset + n > windowAt_ + window_.size()) {
+      windowAt_ = offset;
+      window_ = readFile(offset, std::min(std::max(n, kWindow), length - offset));
+    }
+    n = std::min<qint64>(n, window_.size() - (offset - windowAt_));
+    std::memcpy(out, window_.constData() + (offset - windowAt_), size_t(std::max<qint64>(n, 0)));
+    return n;
+  }
   QByteArray read(qint64 offset, qint64 n) const {
     if (offset < 0 || offset >= length || n <= 0) return {};
     n = std::min(n, length - offset);
-    stream->seek(long(offset));
-    const TagLib::ByteVector v = stream->readBlock(static_cast<unsigned long>(n));
-    return QByteArray(v.data(), qsizetype(v.size()));
+    if (offset >= windowAt_ && offset + n <= windowAt_ + window_.size())
+      return window_.mid(qsizetype(offset - windowAt_), qsizetype(n));
+    if (n > kWindow) return readFile(offset, n);
+    windowAt_ = offset;
+    window_ = readFile(offset, std::min(kWindow, length - offset));
+    return window_.left(qsizetype(n));
   }
+
+ private:
+  static constexpr qint64 kWindow = 4 << 10;
+  QByteArray readFile(qint64 offset, qint64 n) const {
+    if (fd_ < 0) {
+      stream_->seek(long(offset));
+      const TagLib::ByteVector v = stream_->readBlock(static_cast<unsigned long>(n));
+      return QByteArray(v.data(), qsizetype(v.size()));
+    }
+    QByteArray out(qsizetype(n), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < out.size()) {
+      const ssize_t got = ::pread(fd_, out.data() + done, size_t(out.size() - done), offset + done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += got;
+    }
+    out.truncate(done);
+    return out;
+  }
+  TagLib::IOStream *stream_;
+  int fd_;
+  mutable QByteArray window_;
+  mutable qint64 windowAt_ = 0;
+
+ public:
+  const qint64 length;
 };
 
 quint32 be32(const QByteArray &b, qsizetype at) {
@@ -43,11 +90,11 @@ quint32 syncSafe(const QByteArray &b, qsizetype at) {
 
 // ---- MP4 ----
 
-bool isContainer(const QByteArray &type) {
+bool isContainer(const char *type) {
   static const char *const kinds[] = {"moov", "udta", "mdia", "meta", "ilst", "stbl",
                                       "minf", "moof", "traf", "trak", "stsd"};
   for (const char *k : kinds)
-    if (type == k) return true;
+    if (std::memcmp(type, k, 4) == 0) return true;
   return false;
 }
 
@@ -61,14 +108,15 @@ bool scanMp4(const FileBytes &file, QString *problem) {
   for (;;) {
     while (!ends.empty() && pos >= ends.back()) ends.pop_back();
     if (ends.empty() && pos > file.length - 8) return true;
-    const QByteArray h = file.read(pos, 16);
-    if (h.size() < 8) return true;
-    qint64 size = be32(h, 0), header = 8;
+    char h[16];
+    const qint64 got = file.copy(pos, h, 16);
+    if (got < 8) return true;
+    qint64 size = qFromBigEndian<quint32>(h), header = 8;
     if (size == 0) {
       size = file.length - pos;
     } else if (size == 1) {
-      if (h.size() < 16) return true;
-      const quint64 wide = qFromBigEndian<quint64>(h.constData() + 8);
+      if (got < 16) return true;
+      const quint64 wide = qFromBigEndian<quint64>(h + 8);
       if (wide > quint64(LLONG_MAX)) return true;
       size = qint64(wide);
       header = 16;
@@ -78,7 +126,7 @@ bool scanMp4(const FileBytes &file, QString *problem) {
       *problem = QStringLiteral("it holds more than %1 boxes").arg(kMaxBoxes);
       return false;
     }
-    const QByteArray type = h.mid(4, 4);
+    const char *type = h + 4;
     if (!isContainer(type)) {
       pos += size;
       continue;
@@ -92,15 +140,16 @@ bool scanMp4(const FileBytes &file, QString *problem) {
     // still starts them 8 bytes in, as it reads no further.
     pos += 8;
     if (header == 16) pos += 8;
-    if (type == "meta") {
+    if (std::memcmp(type, "meta", 4) == 0) {
       // A full box (version and flags first) unless a known child follows at once.
-      const QByteArray next = file.read(pos, 8).mid(4, 4);
+      char next[8] = {};
+      file.copy(pos, next, 8);
       static const char *const children[] = {"hdlr", "ilst", "mhdr", "ctry", "lang"};
       bool full = true;
       for (const char *c : children)
-        if (next == c) full = false;
+        if (std::memcmp(next + 4, c, 4) == 0) full = false;
       if (full) pos += 4;
-    } else if (type == "stsd") {
+    } else if (std::memcmp(type, "stsd", 4) == 0) {
       pos += 8;
     }
   }
@@ -383,10 +432,11 @@ bool scanRiffId3(const FileBytes &file, bool bigEndian, QString *problem) {
 
 }  // namespace
 
-bool check(TagLib::IOStream *stream, int fileType, QString *problem) {
+namespace {
+
+bool scan(const FileBytes &file, int fileType, QString *problem) {
   QString ignored;
   if (!problem) problem = &ignored;
-  const FileBytes file{stream, qint64(stream->length())};
   switch (fileType) {
     case QMKAudioFile::MP4:
       return scanMp4(file, problem);
@@ -401,6 +451,16 @@ bool check(TagLib::IOStream *stream, int fileType, QString *problem) {
     default:
       return true;
   }
+}
+
+}  // namespace
+
+bool check(TagLib::IOStream *stream, int fileType, QString *problem) {
+  return scan(FileBytes(stream, -1, qint64(stream->length())), fileType, problem);
+}
+
+bool check(int fd, qint64 length, int fileType, QString *problem) {
+  return scan(FileBytes(nullptr, fd, length), fileType, problem);
 }
 
 }  // namespace QMKNestingScan

@@ -27,5 +27,7 @@ constexpr long kMaxInflated = 16 << 20;
 // False, with a printable reason, when the file of the given type (QMKAudioFile::FileType)
 // nests deeper than the parsers can safely follow.
 bool check(TagLib::IOStream *stream, int fileType, QString *problem);
+// The same for the file open on fd, of the given length, read without moving its offset.
+bool check(int fd, qint64 length, int fileType, QString *problem);
 
 }  // namespace QMKNestingScan
