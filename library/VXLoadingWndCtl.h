@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
@@ -12,6 +13,13 @@ inline const QString VXLoadingPrgWndCanceledNotification =
 // The shared progress sheet of long work (import, save, download): a title, a detail line
 // and a bar from 0 to 1, with Cancel. Cancel only announces itself; the owner of the work
 // decides what stops.
+//
+// When the sheet closes, the window and the widget that had the keyboard before it opened get
+// it back. A window manager may hand the focus to the sheet only after it was already hidden
+// (a quick save shows and hides it within a few milliseconds); the X focus then sits on an
+// unmapped window and every key is lost until another dialog comes and goes. So closing
+// activates the window below again, and a focus that still lands on the hidden sheet is
+// passed back.
 class VXLoadingWndCtl : public QDialog {
   Q_OBJECT
  public:
@@ -33,8 +41,16 @@ class VXLoadingWndCtl : public QDialog {
 
  protected:
   void reject() override;  // Esc and the close button cancel, like the button
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  // late: the focus came to the sheet after it was hidden.
+  void returnFocus(bool late);
+  void focusWindowChanged();
+
+  QPointer<QWidget> windowBefore_;
+  QPointer<QWidget> focusBefore_;
+  int lateFocusReturns_ = 0;  // bounded, so two windows never trade the focus forever
   QLabel *lblTitle_;
   QLabel *lblDetail_;
   QProgressBar *progress_;
