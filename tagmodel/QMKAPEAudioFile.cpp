@@ -50,8 +50,7 @@ bool QMKAPEAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   const QMKArtworkList *listed = dicReadInfo().artworkList(QMKField::AlbumImg);
   const QMKArtworkList first =
       listed && !listed->isEmpty() ? QMKArtworkList{listed->first()} : QMKArtworkList();
-  QList<QByteArray> jpegs;
-  if (!encodePicturesAsJpeg(first, &jpegs, error)) {
+  if (!fetchPictureBytes(first, error)) {
     setStatus(SaveFailed);
     return false;
   }
@@ -64,6 +63,7 @@ bool QMKAPEAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     return false;
   }
   const bool cleared = tagsCleared_;
+  TagLib::ByteVector storedCover;
   const auto writer = [&](TagLib::IOStream *stream, QMKError *) {
     TagLib::APE::File file(stream, false);
     if (!file.isValid()) return false;
@@ -75,16 +75,16 @@ bool QMKAPEAudioFile::saveNew(const QString &targetPath, QMKError *error) {
       for (const TagLib::String &key : keys) tag->removeItem(key);
     }
     saveAPETagInfo(tag);
+    const auto cover = tag->itemListMap().find(TagLib::String(kCoverKey.toStdString()).upper());
+    if (cover != tag->itemListMap().end()) storedCover = cover->second.binaryData();
     file.strip(TagLib::APE::File::ID3v1);  // always: the APE tag holds every value
     return file.save();
   };
   return saveThroughSafeSave(targetPath, APE, writer, error, [&] {
-    // The stored cover is now the JPEG copy; point the first picture at it.
-    if (first.isEmpty() || jpegs.first().isEmpty()) return;
+    // The stored cover is the first picture now; point it at the file.
+    if (first.isEmpty() || storedCover.isEmpty()) return;
     QMKTagPictureSource::Scope pictures(filePath_, QMKTagPictureSource::MonkeysAudio);
-    const QByteArray &jpeg = jpegs.first();
-    const Artwork cover = QMKTagPictureSource::apeCover(
-        TagLib::ByteVector(jpeg.constData(), static_cast<unsigned int>(jpeg.size())), kCoverKey);
+    const Artwork cover = QMKTagPictureSource::apeCover(storedCover, kCoverKey);
     QMKArtworkList *images = dicReadInfo().artworkList(QMKField::AlbumImg);
     if (!cover.isNull() && images && !images->isEmpty()) (*images)[0] = cover;
   });

@@ -31,6 +31,7 @@ class List;
 }  // namespace TagLib
 
 class QMKTagMapDic;
+struct QMKHeldValues;
 
 // Field key constants.
 namespace QMKField {
@@ -272,6 +273,10 @@ class QMKAudioFile : public std::enable_shared_from_this<QMKAudioFile> {
   bool saveThroughSafeSave(const QString &targetPath, int fileType,
                            const std::function<bool(TagLib::IOStream *, QMKError *)> &writer,
                            QMKError *error, const std::function<void()> &rebindPictures = {});
+
+  // The standard fields into tag where they differ from what it held before the save.
+  void writeFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &mapDic,
+                       const QMKHeldValues &held);
 
   std::shared_ptr<QMKFieldDictionary> dicReadInfo_;
   QMKCustomTags dicCustomTags_;

@@ -2,8 +2,10 @@
 #include <taglib/apeitem.h>
 #include <taglib/apetag.h>
 #include <QSet>
+#include <cstring>
 
 #include "tagmodel/QMKAudioFile.h"
+#include "tagmodel/QMKHeldValues.h"
 #include "tagmodel/QMKTagLibString.h"
 #include "tagmodel/QMKTagMap.h"
 #include "tagmodel/QMKTagPictureSource.h"
@@ -11,7 +13,10 @@
 using QMKTagLib::toQString;
 using QMKTagLib::toTString;
 
-void QMKAudioFile::dumpAPETagInfo(TagLib::APE::Tag *tag) {
+namespace {
+
+// Everything dumpAPETagInfo reads; the cover only when asked.
+void readAPE(QMKAudioFile &file, TagLib::APE::Tag *tag, bool withCover) {
   if (!tag || tag->isEmpty()) return;
   const QMKTagMapDic &map = *QMKTagMap::sharedMap().getTagMapDicWithTagType(QMKTagMap::APE);
   const TagLib::APE::ItemListMap &items = tag->itemListMap();  // keys upper-cased by TagLib
@@ -21,11 +26,12 @@ void QMKAudioFile::dumpAPETagInfo(TagLib::APE::Tag *tag) {
     if (it == items.end() || it->second.isEmpty()) continue;
     const TagLib::APE::Item &item = it->second;
     if (key == QMKField::AlbumImg) {
+      if (!withCover) continue;
       const Artwork art = QMKTagPictureSource::apeCover(item.binaryData(), itemKey);
-      if (!art.isNull()) dicReadInfo_->insert(QMKField::AlbumImg, QMKArtworkList{art});
+      if (!art.isNull()) file.dicReadInfo().insert(QMKField::AlbumImg, QMKArtworkList{art});
     } else {
       const QString text = toQString(item.values().toString(" "));
-      if (!text.isEmpty()) dicReadInfo_->setText(key, text);
+      if (!text.isEmpty()) file.dicReadInfo().setText(key, text);
     }
   }
 
@@ -35,33 +41,67 @@ void QMKAudioFile::dumpAPETagInfo(TagLib::APE::Tag *tag) {
     const QString name = toQString(itemKey);
     if (name.isEmpty() || mappedKeys.contains(name.toUpper())) continue;
     const QString text = toQString(item.values().toString(" "));
-    if (!text.isEmpty()) dicCustomTags_.insert(name, text);
+    if (!text.isEmpty()) file.dicCustomTags().insert(name, text);
   }
+}
+
+bool sameBytes(const TagLib::ByteVector &a, const QByteArray &b) {
+  return qsizetype(a.size()) == b.size() &&
+         (b.isEmpty() || std::memcmp(a.data(), b.constData(), size_t(b.size())) == 0);
+}
+
+// The cover item for the picture list: the item stays as it is while it holds the first
+// picture's bytes, or while the list is as empty as the reader left it (an item it could
+// not show is no part of the list).
+void writeCover(TagLib::APE::Tag *tag, const TagLib::String &name, const QMKArtworkList &images) {
+  const auto &items = tag->itemListMap();
+  const auto found = items.find(name.upper());
+  const TagLib::ByteVector stored =
+      found != items.end() ? found->second.binaryData() : TagLib::ByteVector();
+  if (images.isEmpty()) {
+    if (!stored.isEmpty() && QMKTagPictureSource::apeCover(stored, QString()).isNull()) return;
+    tag->removeItem(name);
+    return;
+  }
+  const Artwork &first = images.first();
+  if (first.hasOriginalData() && sameBytes(stored, first.data())) return;
+  // The APE cover holds one picture, as bare JPEG data.
+  const QByteArray jpeg = first.encoded(QStringLiteral("jpg"));
+  if (jpeg.isEmpty())
+    tag->removeItem(name);
+  else
+    tag->setItem(name, TagLib::APE::Item(name, QMKTagLib::toByteVector(jpeg), true));
+}
+
+}  // namespace
+
+void QMKAudioFile::dumpAPETagInfo(TagLib::APE::Tag *tag) {
+  readAPE(*this, tag, true);
+}
+
+QMKHeldValues QMKHeldValues::ofAPE(TagLib::APE::Tag *tag) {
+  QMKAudioFile scratch;
+  scratch.dicReadInfo().remove(QMKField::AlbumImg);
+  readAPE(scratch, tag, false);
+  return {scratch.dicReadInfo(), scratch.dicCustomTags(), scratch.dicURLCustomTags()};
 }
 
 void QMKAudioFile::saveAPETagInfo(TagLib::APE::Tag *tag) {
   if (!tag) return;
   const QMKTagMapDic &map = *QMKTagMap::sharedMap().getTagMapDicWithTagType(QMKTagMap::APE);
+  // Items of unchanged fields, and every item no field stands for, stay as they are.
+  const QMKHeldValues held = QMKHeldValues::ofAPE(tag);
 
   for (auto it = dicReadInfo_->constBegin(); it != dicReadInfo_->constEnd(); ++it) {
     const QString itemKey = map.value(it.key());
     if (itemKey.isEmpty()) continue;
     const TagLib::String name = toTString(itemKey);
     if (const auto *images = std::get_if<QMKArtworkList>(&it.value())) {
-      if (it.key() != QMKField::AlbumImg) continue;
-      if (images->isEmpty()) {
-        tag->removeItem(name);
-      } else {
-        // The APE cover holds one picture, as bare JPEG data.
-        const QByteArray jpeg = images->first().encoded(QStringLiteral("jpg"));
-        if (jpeg.isEmpty())
-          tag->removeItem(name);
-        else
-          tag->setItem(name, TagLib::APE::Item(name, QMKTagLib::toByteVector(jpeg), true));
-      }
+      if (it.key() == QMKField::AlbumImg) writeCover(tag, name, *images);
       continue;
     }
     const QString &value = std::get<QString>(it.value());
+    if (held.holdsText(it.key(), value) || QMKNumberField::isUnwritable(it.key(), value)) continue;
     if (value.isEmpty())
       tag->removeItem(name);
     else
@@ -69,6 +109,7 @@ void QMKAudioFile::saveAPETagInfo(TagLib::APE::Tag *tag) {
   }
 
   for (auto it = dicCustomTags_.constBegin(); it != dicCustomTags_.constEnd(); ++it) {
+    if (held.holdsCustomTag(it.key(), it.value())) continue;
     const TagLib::String name = toTString(it.key());
     if (it.value().isEmpty())
       tag->removeItem(name);

@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include "tagmodel/QMKAudioFile.h"
+#include "tagmodel/QMKHeldValues.h"
 #include "tagmodel/QMKTagLibString.h"
 #include "tagmodel/QMKTagMap.h"
 #include "tagmodel/QMKTagPictureSource.h"
@@ -125,15 +126,20 @@ void QMKAudioFile::dumpID3V1Info(TagLib::ID3v1::Tag *tag) {
   };
   for (const auto &[key, value] : texts)
     if (!value.isEmpty()) dicReadInfo_->setText(QString::fromLatin1(key), toQString(value));
-  dicReadInfo_->setText(QStringLiteral("Date"), QString::number(tag->year()));
-  dicReadInfo_->setText(QMKField::Track, QString::number(tag->track()));
+  // ID3v1 stores an unset year or track as 0, which is no value: shown or saved as "0" it
+  // would become junk in the tags written from it.
+  if (tag->year() != 0) dicReadInfo_->setText(QStringLiteral("Date"), QString::number(tag->year()));
+  if (tag->track() != 0) dicReadInfo_->setText(QMKField::Track, QString::number(tag->track()));
 }
 
-void QMKAudioFile::dumpID3V2Info(TagLib::ID3v2::Tag *tag) {
+namespace {
+
+// Everything dumpID3V2Info reads; the pictures only when asked.
+void readID3v2(QMKAudioFile &file, TagLib::ID3v2::Tag *tag, bool withPictures) {
   if (!tag) return;
-  ratingCounter_ = 0;
-  id3v2MajorVersion_ = tag->header()->majorVersion();
-  id3v2RevisionVersion_ = tag->header()->revisionNumber();
+  file.setRatingCounter(0);
+  file.setId3v2MajorVersion(tag->header()->majorVersion());
+  file.setId3v2RevisionVersion(tag->header()->revisionNumber());
 
   // Walks the frames the tag has rather than the keys the map has: a library of thousands
   // of files is read through here.
@@ -142,7 +148,8 @@ void QMKAudioFile::dumpID3V2Info(TagLib::ID3v2::Tag *tag) {
     if (frames.isEmpty()) continue;
     const auto keys = plan.keysById.constFind(QByteArray::fromRawData(id.data(), id.size()));
     if (keys == plan.keysById.constEnd()) continue;
-    for (const QString &key : *keys) readMappedFrames(*this, key, frames);
+    for (const QString &key : *keys)
+      if (withPictures || key != QMKField::AlbumImg) readMappedFrames(file, key, frames);
   }
 
   // Standard fields kept in TXXX frames of a given description ("Catalog").
@@ -156,12 +163,25 @@ void QMKAudioFile::dumpID3V2Info(TagLib::ID3v2::Tag *tag) {
         found = true;
         joined += userTextValue(text);
       }
-      if (found) dicReadInfo_->setText(key, joined);
+      if (found) file.dicReadInfo().setText(key, joined);
     }
   }
 
-  readID3TIPLFrame(tag);
-  readID3UserCustomFrames(tag, *plan.map);
+  file.readID3TIPLFrame(tag);
+  file.readID3UserCustomFrames(tag, *plan.map);
+}
+
+}  // namespace
+
+void QMKAudioFile::dumpID3V2Info(TagLib::ID3v2::Tag *tag) {
+  readID3v2(*this, tag, true);
+}
+
+QMKHeldValues QMKHeldValues::ofID3v2(TagLib::ID3v2::Tag *tag) {
+  QMKAudioFile scratch;
+  scratch.dicReadInfo().remove(QMKField::AlbumImg);
+  readID3v2(scratch, tag, false);
+  return {scratch.dicReadInfo(), scratch.dicCustomTags(), scratch.dicURLCustomTags()};
 }
 
 void QMKAudioFile::readID3TIPLFrame(TagLib::ID3v2::Tag *tag) {

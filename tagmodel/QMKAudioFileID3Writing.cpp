@@ -1,19 +1,23 @@
 // The field dictionary and custom tags into an ID3v2 tag (in memory; the container saves).
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
-#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/popularimeterframe.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/urllinkframe.h>
+#include <QHash>
 #include <QMap>
+#include <QSet>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "tagmodel/QMKAudioFile.h"
+#include "tagmodel/QMKHeldValues.h"
 #include "tagmodel/QMKTagLibString.h"
 #include "tagmodel/QMKTagMap.h"
+#include "tagmodel/QMKTagPictureSource.h"
 
 using QMKTagLib::toTString;
 using TagLib::String;
@@ -26,24 +30,6 @@ TagLib::ID3v2::TextIdentificationFrame *soleTextFrame(const TagLib::ID3v2::Tag *
   const TagLib::ID3v2::FrameList &frames = tag->frameList(id);
   return frames.size() == 1 ? dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(frames.front())
                             : nullptr;
-}
-
-// Whether the frame is a UTF-8 text frame holding value whole.
-bool holdsText(const TagLib::ID3v2::TextIdentificationFrame *text, const QString &value) {
-  return text->textEncoding() == String::UTF8 && text->fieldList().size() == 1 &&
-         QMKTagLib::toQString(text->fieldList().front()) == value;
-}
-
-// Whether the tag's sole comment or lyrics frame is the one a save writes for value (UTF-8,
-// no description, that language): kept as it stands, it renders the same bytes.
-template <class TextFrame>
-bool holdsWrittenText(const TagLib::ID3v2::Tag *tag, const TagLib::ByteVector &id,
-                      const TagLib::ByteVector &language, const QString &value) {
-  const TagLib::ID3v2::FrameList &frames = tag->frameList(id);
-  const auto *frame =
-      frames.size() == 1 ? dynamic_cast<const TextFrame *>(frames.front()) : nullptr;
-  return frame && frame->textEncoding() == String::UTF8 && frame->language() == language &&
-         frame->description().isEmpty() && QMKTagLib::toQString(frame->text()) == value;
 }
 
 // Written into popularimeter frames; never read back.
@@ -68,48 +54,183 @@ void removeUserTextFrames(TagLib::ID3v2::Tag *tag, const String &description) {
   });
 }
 
-bool hasPicture(TagLib::ID3v2::Frame *frame) {
-  auto *picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frame);
-  return picture && !picture->picture().isEmpty();
+bool sameBytes(const TagLib::ByteVector &a, const QByteArray &b) {
+  return qsizetype(a.size()) == b.size() &&
+         (b.isEmpty() || std::memcmp(a.data(), b.constData(), size_t(b.size())) == 0);
 }
 
-// Whether the frame is the one writePictures would make for these bytes.
-bool isWrittenPicture(const TagLib::ID3v2::Frame *frame, const QByteArray &bytes) {
-  const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
-  if (!picture || picture->textEncoding() != String::UTF8 ||
-      picture->type() != TagLib::ID3v2::AttachedPictureFrame::FrontCover ||
-      picture->mimeType() != "image/jpg" || !picture->description().isEmpty())
-    return false;
-  const TagLib::ByteVector data = picture->picture();
-  return qsizetype(data.size()) == bytes.size() &&
-         std::memcmp(data.data(), bytes.constData(), size_t(bytes.size())) == 0;
+// Whether the reader shows the frame's picture (it skips empty and undecodable ones).
+bool isShownPicture(const TagLib::ID3v2::AttachedPictureFrame *frame, int index) {
+  return !frame->picture().isEmpty() &&
+         !QMKTagPictureSource::id3Picture(frame->picture(), index).isNull();
 }
 
+// The picture list into APIC frames. A picture still held by a frame keeps that frame as it
+// is (type, description, MIME type, bytes); a new one gets a front-cover frame of JPEG
+// bytes; a frame whose picture left the list goes. Frames the reader never showed (no or
+// undecodable data) are no part of the list and stay.
 void writePictures(TagLib::ID3v2::Tag *tag, const QMKArtworkList &images) {
-  // Pictures saved before stay as they are: re-making them would copy every picture.
-  TagLib::ID3v2::FrameList kept;
+  std::vector<TagLib::ID3v2::AttachedPictureFrame *> frames;
   for (TagLib::ID3v2::Frame *frame : tag->frameList("APIC"))
-    if (hasPicture(frame)) kept.append(frame);
-  if (int(kept.size()) == images.size()) {
-    bool same = true;
-    auto frame = kept.begin();
-    for (const Artwork &image : images) {
-      if (!same) break;
-      same = isWrittenPicture(*frame++, image.encoded(QStringLiteral("jpg")));
+    if (auto *picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frame))
+      frames.push_back(picture);
+  QMultiHash<qsizetype, int> framesBySize;
+  for (int j = 0; j < int(frames.size()); ++j)
+    framesBySize.insert(qsizetype(frames[j]->picture().size()), j);
+
+  std::vector<int> match(size_t(images.size()), -1);
+  std::vector<bool> used(frames.size(), false);
+  bool unchanged = true;
+  int last = -1;
+  for (int i = 0; i < images.size(); ++i) {
+    const Artwork &image = images.at(i);
+    const QByteArray bytes = image.hasOriginalData() ? image.data() : QByteArray();
+    if (!bytes.isEmpty()) {
+      int best = -1;
+      for (auto it = framesBySize.constFind(bytes.size());
+           it != framesBySize.constEnd() && it.key() == bytes.size(); ++it)
+        if (!used[size_t(*it)] && (best < 0 || *it < best) &&
+            sameBytes(frames[size_t(*it)]->picture(), bytes))
+          best = *it;
+      if (best >= 0) {
+        match[size_t(i)] = best;
+        used[size_t(best)] = true;
+      }
     }
-    if (same) return;
+    if (match[size_t(i)] <= last) unchanged = false;  // new, or out of tag order
+    last = std::max(last, match[size_t(i)]);
   }
-  // Frames without picture data are left alone: they carry nothing this system shows.
-  removeFramesWhere(tag, "APIC", hasPicture);
-  for (const Artwork &image : images) {
+  for (int j = 0; unchanged && j < int(frames.size()); ++j)
+    if (!used[size_t(j)] && isShownPicture(frames[size_t(j)], j)) unchanged = false;
+  if (unchanged) return;
+
+  for (int j = 0; j < int(frames.size()); ++j) {
+    if (used[size_t(j)])
+      tag->removeFrame(frames[size_t(j)], false);  // put back below, in list order
+    else if (isShownPicture(frames[size_t(j)], j))
+      tag->removeFrame(frames[size_t(j)], true);
+  }
+  for (int i = 0; i < images.size(); ++i) {
+    if (match[size_t(i)] >= 0) {
+      tag->addFrame(frames[size_t(match[size_t(i)])]);
+      continue;
+    }
+    // An unchanged JPEG keeps its exact bytes; anything else is encoded once.
+    const QByteArray jpeg = images.at(i).encoded(QStringLiteral("jpg"));
+    if (jpeg.isEmpty()) continue;  // an empty frame would only be junk
     auto *frame = new TagLib::ID3v2::AttachedPictureFrame;
     frame->setTextEncoding(String::UTF8);
     frame->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
-    frame->setMimeType("image/jpg");
+    frame->setMimeType("image/jpeg");
     frame->setDescription(String());
-    // An unchanged JPEG keeps its exact bytes; anything else is encoded once.
-    frame->setPicture(QMKTagLib::toByteVector(image.encoded(QStringLiteral("jpg"))));
+    frame->setPicture(QMKTagLib::toByteVector(jpeg));
     tag->addFrame(frame);
+  }
+}
+
+// The frames behind fields and custom tags. Their "discard when the tag is altered" flag
+// asks writers that do not know a frame to drop it; this one knows them, and writes or
+// keeps their values, so the flag must not take them out of the tag.
+bool isKnownFrameId(const TagLib::ByteVector &id) {
+  static const QSet<QByteArray> ids = [] {
+    QSet<QByteArray> out{"TXXX", "WXXX", "TIPL"};
+    const QMKTagMapDic *map = QMKTagMap::sharedMap().getTagMapDicWithTagType(QMKTagMap::ID3v2);
+    for (const auto &entry : map->entries())
+      if (entry.second.size() == 4) out.insert(entry.second.toLatin1());
+    return out;
+  }();
+  return ids.contains(QByteArray::fromRawData(id.data(), qsizetype(id.size())));
+}
+
+// TagLib keeps a frame's status flags to itself (the header is for its subclasses); naming
+// the accessor through a subclass reaches it without making one.
+struct FrameFlags : TagLib::ID3v2::Frame {
+  // Clears the flag and says whether it was set.
+  static bool clearDiscardWhenAltered(TagLib::ID3v2::Frame *frame) {
+    Header *header = (frame->*&FrameFlags::header)();
+    if (!header->tagAlterPreservation()) return false;
+    header->setTagAlterPreservation(false);
+    return true;
+  }
+};
+
+void keepKnownFrames(TagLib::ID3v2::Tag *tag) {
+  for (TagLib::ID3v2::Frame *frame : tag->frameList())
+    if (isKnownFrameId(frame->frameID())) FrameFlags::clearDiscardWhenAltered(frame);
+}
+
+// Frames of one kind by description, the first of each, made on first use: looking each
+// custom tag up in the whole tag would make a save quadratic in the number of frames.
+template <class FrameType>
+class FramesByDescription {
+ public:
+  FramesByDescription(TagLib::ID3v2::Tag *tag, const char *id) : tag_(tag), id_(id) {}
+  FrameType *find(const QString &description) {
+    if (!built_) {
+      built_ = true;
+      for (TagLib::ID3v2::Frame *frame : tag_->frameList(id_))
+        if (auto *typed = dynamic_cast<FrameType *>(frame))
+          index_.insert(QMKTagLib::toQString(typed->description()), typed);  // keeps first
+    }
+    return index_.value(description);
+  }
+  void add(const QString &description, FrameType *frame) {
+    tag_->addFrame(frame);
+    if (built_) index_.insert(description, frame);
+  }
+  void remove(const QString &description, FrameType *frame) {
+    index_.remove(description);
+    tag_->removeFrame(frame, true);
+  }
+
+ private:
+  TagLib::ID3v2::Tag *tag_;
+  const char *id_;
+  bool built_ = false;
+  QHash<QString, FrameType *> index_;
+};
+
+void writeCustomTags(TagLib::ID3v2::Tag *tag, const QMKCustomTags &tags,
+                     const QMKHeldValues &held) {
+  FramesByDescription<TagLib::ID3v2::UserTextIdentificationFrame> frames(tag, "TXXX");
+  for (auto it = tags.constBegin(); it != tags.constEnd(); ++it) {
+    if (held.holdsCustomTag(it.key(), it.value())) continue;
+    auto *frame = frames.find(it.key());
+    if (it.value().isEmpty()) {
+      if (frame) frames.remove(it.key(), frame);
+      continue;
+    }
+    if (!frame) {
+      frame = new TagLib::ID3v2::UserTextIdentificationFrame(String::UTF8);
+      frame->setDescription(toTString(it.key()));
+      frames.add(it.key(), frame);
+    }
+    frame->setText(toTString(it.value()));
+  }
+}
+
+void writeURLCustomTags(TagLib::ID3v2::Tag *tag, const QMKCustomTags &tags,
+                        const QMKHeldValues &held) {
+  FramesByDescription<TagLib::ID3v2::UserUrlLinkFrame> frames(tag, "WXXX");
+  for (auto it = tags.constBegin(); it != tags.constEnd(); ++it) {
+    if (held.holdsURLCustomTag(it.key(), it.value())) continue;
+    QString description = it.key();
+    auto *frame = frames.find(description);
+    // A link without a description is read as "URL"; write it back to the same frame.
+    if (!frame && it.key() == QMKField::URL) {
+      frame = frames.find(QString());
+      if (frame) description = QString();
+    }
+    if (it.value().isEmpty()) {
+      if (frame) frames.remove(description, frame);
+      continue;
+    }
+    if (!frame) {
+      frame = new TagLib::ID3v2::UserUrlLinkFrame(String::UTF8);
+      frame->setDescription(toTString(it.key()));
+      frames.add(it.key(), frame);
+    }
+    frame->setUrl(toTString(it.value()));
   }
 }
 
@@ -117,16 +238,27 @@ void writePictures(TagLib::ID3v2::Tag *tag, const QMKArtworkList &images) {
 
 void QMKAudioFile::saveID3V2Info(TagLib::ID3v2::Tag *tag) {
   if (!tag) return;
-  TagLib::ID3v2::FrameFactory::instance()->setDefaultTextEncoding(String::UTF8);
+  // Every frame made here is made UTF-8 by name. The frame factory's default encoding is
+  // not set for that: once set, it re-encodes every text frame TagLib parses afterwards, in
+  // any file of the process, so kept frames would not stay as they were.
   const QMKTagMapDic &map = *QMKTagMap::sharedMap().getTagMapDicWithTagType(QMKTagMap::ID3v2);
-  saveFormedTags(tag, map);
-  saveCustomTags(tag, map);
-  saveURLCustomTags(tag);
+  // Read once, before any writer changes the tag.
+  const QMKHeldValues held = QMKHeldValues::ofID3v2(tag);
+  writeFormedTags(tag, map, held);
+  writeCustomTags(tag, dicCustomTags_, held);
+  writeURLCustomTags(tag, dicURLCustomTags_, held);
+  keepKnownFrames(tag);
 }
 
 void QMKAudioFile::saveFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &mapDic) {
   if (!tag) return;
-  QMap<QString, QString> involvedPeople;  // role -> person text, in role order
+  writeFormedTags(tag, mapDic, QMKHeldValues::ofID3v2(tag));
+  keepKnownFrames(tag);
+}
+
+void QMKAudioFile::writeFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &mapDic,
+                                   const QMKHeldValues &held) {
+  bool peopleChanged = false;
 
   for (auto it = dicReadInfo_->constBegin(); it != dicReadInfo_->constEnd(); ++it) {
     const QString &key = it.key();
@@ -139,6 +271,9 @@ void QMKAudioFile::saveFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &m
       continue;
     }
     const QString &value = std::get<QString>(it.value());
+    // An unchanged field keeps its frames exactly; a number field that holds no number
+    // leaves them too rather than writing 0.
+    if (held.holdsText(key, value) || QMKNumberField::isUnwritable(key, value)) continue;
 
     if (nativeId.startsWith(kUserTextPrefix)) {
       // A standard field kept in a TXXX frame of that description ("Catalog").
@@ -150,9 +285,7 @@ void QMKAudioFile::saveFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &m
       continue;
     }
     if (nativeId.startsWith(kInvolvedPeopleId)) {
-      // The list is rebuilt whole after the walk; empty roles are simply not added.
-      const QStringList parts = nativeId.split(QLatin1Char(':'));
-      if (parts.size() > 1 && !value.isEmpty()) involvedPeople.insert(parts.last(), value);
+      peopleChanged = true;  // the list is rebuilt whole after the walk
       continue;
     }
     if (value.isEmpty()) {
@@ -163,7 +296,6 @@ void QMKAudioFile::saveFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &m
     if (key == QMKField::AlbumImg) {
       continue;  // a non-empty text is not a picture list
     } else if (key == QMKField::Comment) {
-      if (holdsWrittenText<TagLib::ID3v2::CommentsFrame>(tag, "COMM", "eng", value)) continue;
       tag->removeFrames("COMM");
       auto *frame = new TagLib::ID3v2::CommentsFrame(String::UTF8);
       frame->setLanguage("eng");
@@ -171,16 +303,13 @@ void QMKAudioFile::saveFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &m
       frame->setText(toTString(value));
       tag->addFrame(frame);
     } else if (key == QMKField::LRC) {
-      // A lyrics frame made without a language is written with "XXX".
-      if (holdsWrittenText<TagLib::ID3v2::UnsynchronizedLyricsFrame>(tag, "USLT", "XXX", value))
-        continue;
       tag->removeFrames("USLT");
       auto *frame = new TagLib::ID3v2::UnsynchronizedLyricsFrame(String::UTF8);
       frame->setText(toTString(value));
       tag->addFrame(frame);
     } else if (key == QMKField::Rating) {
       tag->removeFrames("POPM");
-      const int rating = value.toInt();
+      const int rating = value.trimmed().toInt();
       if (rating > 0) {
         auto *frame = new TagLib::ID3v2::PopularimeterFrame;
         frame->setEmail(kRatingEmail);
@@ -196,13 +325,11 @@ void QMKAudioFile::saveFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &m
       frame->setUrl(toTString(value));
       tag->addFrame(frame);
     } else if (id.size() == 4) {
-      // A frame of its own is kept, and changed where it stands: the rest of the tag then
-      // renders as before and a save writes the changed bytes alone.
+      // A frame of its own is changed where it stands: the rest of the tag then renders as
+      // before.
       if (auto *text = soleTextFrame(tag, id)) {
-        if (!holdsText(text, value)) {
-          text->setTextEncoding(String::UTF8);
-          text->setText(toTString(value));  // whole: no splitting at separators
-        }
+        text->setTextEncoding(String::UTF8);
+        text->setText(toTString(value));  // whole: no splitting at separators
         continue;
       }
       tag->removeFrames(id);
@@ -212,6 +339,34 @@ void QMKAudioFile::saveFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &m
     }
   }
 
+  if (!peopleChanged) return;
+  // The list is rebuilt with the changed roles; every other entry (roles the dictionary
+  // lacks or left unchanged, roles this system has no field for) keeps its text as stored.
+  QMap<QString, QString> involvedPeople;  // role -> person text, in role order
+  for (TagLib::ID3v2::Frame *frame : tag->frameList("TIPL")) {
+    auto *list = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(frame);
+    const TagLib::StringList fields = list ? list->fieldList() : TagLib::StringList();
+    for (auto field = fields.begin(); field != fields.end(); ++field) {
+      const QString role = QMKTagLib::toQString(*field);
+      if (++field == fields.end()) break;
+      if (!involvedPeople.contains(role)) involvedPeople.insert(role, QMKTagLib::toQString(*field));
+    }
+  }
+  for (const auto &[key, nativeId] : mapDic.entries()) {
+    const QStringList parts = nativeId.split(QLatin1Char(':'));
+    if (!nativeId.startsWith(kInvolvedPeopleId) || parts.size() < 2) continue;
+    const QString role = parts.last();
+    if (!dicReadInfo_->hasText(key) || held.holdsText(key, dicReadInfo_->text(key))) {
+      if (!involvedPeople.contains(role) && !held.fields.text(key).isEmpty())
+        involvedPeople.insert(role, held.fields.text(key));
+      continue;
+    }
+    const QString value = dicReadInfo_->text(key);
+    if (value.isEmpty())
+      involvedPeople.remove(role);
+    else
+      involvedPeople.insert(role, value);
+  }
   tag->removeFrames("TIPL");
   if (!involvedPeople.isEmpty()) {
     TagLib::StringList fields;
@@ -227,39 +382,12 @@ void QMKAudioFile::saveFormedTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &m
 
 void QMKAudioFile::saveCustomTags(TagLib::ID3v2::Tag *tag, const QMKTagMapDic &) {
   if (!tag) return;
-  for (auto it = dicCustomTags_.constBegin(); it != dicCustomTags_.constEnd(); ++it) {
-    const String description = toTString(it.key());
-    auto *frame = TagLib::ID3v2::UserTextIdentificationFrame::find(tag, description);
-    if (it.value().isEmpty()) {
-      if (frame) tag->removeFrame(frame, true);
-      continue;
-    }
-    if (!frame) {
-      frame = new TagLib::ID3v2::UserTextIdentificationFrame(String::UTF8);
-      frame->setDescription(description);
-      tag->addFrame(frame);
-    }
-    frame->setText(toTString(it.value()));
-  }
+  writeCustomTags(tag, dicCustomTags_, QMKHeldValues::ofID3v2(tag));
+  keepKnownFrames(tag);
 }
 
 void QMKAudioFile::saveURLCustomTags(TagLib::ID3v2::Tag *tag) {
   if (!tag) return;
-  for (auto it = dicURLCustomTags_.constBegin(); it != dicURLCustomTags_.constEnd(); ++it) {
-    const String description = toTString(it.key());
-    auto *frame = TagLib::ID3v2::UserUrlLinkFrame::find(tag, description);
-    // A link without a description is read as "URL"; write it back to the same frame.
-    if (!frame && it.key() == QMKField::URL)
-      frame = TagLib::ID3v2::UserUrlLinkFrame::find(tag, String());
-    if (it.value().isEmpty()) {
-      if (frame) tag->removeFrame(frame, true);
-      continue;
-    }
-    if (!frame) {
-      frame = new TagLib::ID3v2::UserUrlLinkFrame(String::UTF8);
-      frame->setDescription(description);
-      tag->addFrame(frame);
-    }
-    frame->setUrl(toTString(it.value()));
-  }
+  writeURLCustomTags(tag, dicURLCustomTags_, QMKHeldValues::ofID3v2(tag));
+  keepKnownFrames(tag);
 }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "tagmodel/QMKAudioFile.h"
@@ -107,10 +108,21 @@ bool encodePicturesAsJpeg(const QList<Artwork> &pictures, QList<QByteArray> *out
   return true;
 }
 
+bool fetchPictureBytes(const QList<Artwork> &pictures, QMKError *error) {
+  for (const Artwork &picture : pictures) {
+    if (picture.hasOriginalData() && picture.data().isEmpty()) {
+      QMKError::fill(error, QMKSaveError::Domain, QMKSaveError::ArtworkUnreadableCode,
+                     QStringLiteral("A picture of the file could not be read back; the file was "
+                                    "left unchanged."));
+      return false;
+    }
+  }
+  return true;
+}
+
 bool prefetchPictures(QMKAudioFile &file, QMKError *error) {
   const QMKArtworkList *images = file.dicReadInfo().artworkList(QMKField::AlbumImg);
-  QList<QByteArray> ignored;
-  if (!images || encodePicturesAsJpeg(*images, &ignored, error)) return true;
+  if (!images || fetchPictureBytes(*images, error)) return true;
   file.setStatus(QMKAudioFile::SaveFailed);
   return false;
 }
@@ -141,12 +153,22 @@ TagLib::ByteVectorList apicData(const TagLib::ID3v2::Tag *tag) {
 void rebindWrittenID3Pictures(QMKArtworkList *images, const TagLib::ByteVectorList &apic,
                               const QString &path, int container) {
   if (!images) return;
-  const int first = int(apic.size()) - int(images->size());
-  if (first < 0) return;
+  std::vector<bool> taken(apic.size(), false);
+  auto frameHolding = [&](const QByteArray &bytes) {
+    for (unsigned j = 0; !bytes.isEmpty() && j < apic.size(); ++j)
+      if (!taken[j] && qsizetype(apic[j].size()) == bytes.size() &&
+          std::memcmp(apic[j].data(), bytes.constData(), size_t(bytes.size())) == 0)
+        return int(j);
+    return -1;
+  };
   for (int i = 0; i < images->size(); ++i) {
-    const TagLib::ByteVector &bytes = apic[first + i];
+    const Artwork &image = images->at(i);
+    int j = image.hasOriginalData() ? frameHolding(image.data()) : -1;
+    if (j < 0) j = frameHolding(image.encoded(QStringLiteral("jpg")));
+    if (j < 0) continue;
+    taken[size_t(j)] = true;
     const Artwork written = QMKTagPictureSource::writtenID3Picture(
-        path, QMKTagPictureSource::Container(container), bytes, images->at(i).size(), first + i);
+        path, QMKTagPictureSource::Container(container), apic[unsigned(j)], image.size(), j);
     if (!written.isNull()) (*images)[i] = written;
   }
 }

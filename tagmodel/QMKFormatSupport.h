@@ -48,8 +48,13 @@ bool boolValue(const QString &text);
 // (QMKSaveError::ArtworkUnreadableCode).
 bool encodePicturesAsJpeg(const QList<Artwork> &pictures, QList<QByteArray> *out, QMKError *error);
 
-// encodePicturesAsJpeg for the file's own picture list, leaving the results cached in the
-// pictures for the writer; on failure the file is marked save-failed.
+// Takes the original bytes of each picture now (they stay cached in the picture), for a
+// writer that keeps the pictures a tag still holds as they are. The same timing and failure
+// as encodePicturesAsJpeg.
+bool fetchPictureBytes(const QList<Artwork> &pictures, QMKError *error);
+
+// fetchPictureBytes for the file's own picture list; on failure the file is marked
+// save-failed.
 bool prefetchPictures(QMKAudioFile &file, QMKError *error);
 
 // Whether the file at path passes a container's header check (a TagLib isSupported()).
@@ -63,9 +68,9 @@ void removeAllFrames(TagLib::ID3v2::Tag *tag);
 // Picture data of every APIC frame of tag, in tag order.
 TagLib::ByteVectorList apicData(const TagLib::ID3v2::Tag *tag);
 
-// After an in-place save that wrote images as the last APIC frames (apic: all APIC data
-// of the saved tag), points each image at its frame in the file at path. container is a
-// QMKTagPictureSource::Container.
+// After an in-place save of images into APIC frames (apic: all APIC data of the saved tag),
+// points each image at the frame that holds its bytes (its original bytes, or the JPEG it
+// was written as) in the file at path. container is a QMKTagPictureSource::Container.
 void rebindWrittenID3Pictures(QMKArtworkList *images, const TagLib::ByteVectorList &apic,
                               const QString &path, int container);
 

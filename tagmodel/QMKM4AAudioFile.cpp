@@ -10,11 +10,14 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKFormatSupport.h"
+#include "tagmodel/QMKHeldValues.h"
 #include "tagmodel/QMKReadError.h"
+#include "tagmodel/QMKTagLibString.h"
 #include "tagmodel/QMKTagMap.h"
 #include "tagmodel/QMKTagPictureSource.h"
 
@@ -109,28 +112,11 @@ QString mimeTypeOf(TagLib::MP4::CoverArt::Format format) {
   }
 }
 
-}  // namespace
-
-void QMKM4AAudioFile::dumpMediaAttribInfo(QMKError *error) {
-  const auto stream = QMKFileOpening::openForReading(filePath_, MP4, error);
-  if (!stream) return;
-  TagLib::MP4::File file(stream.get(), true, TagLib::AudioProperties::Average);
-  dumpAudioPropeties(&file);
-  if (!file.isValid())
-    return QMKReadError::fillNotThisKind(error, filePath_, QStringLiteral("an MP4 file"));
-  TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
-  if (!tag || !file.hasMP4Tag()) {
-    QMKError::fill(error, QStringLiteral("can not dump m4a tag info tag!"), -1000,
-                   QStringLiteral("The file holds no MP4 metadata."));
-    return;
-  }
-  tagType_ = QMKTagMap::MP4;
-
-  // Covers stay in the file; only format, size and position are kept.
-  QMKTagPictureSource::Scope scope(filePath_, QMKTagPictureSource::MP4);
+// The items of the map as a file shows them, and every other item with text as a custom
+// tag; the covers only when asked.
+void readItems(QMKAudioFile &file, const TagLib::MP4::ItemMap &items, bool withCovers) {
+  QMKFieldDictionary &dic = file.dicReadInfo();
   // Looked up in the map itself: Tag::item() would add an empty item for every absent name.
-  const TagLib::MP4::ItemMap &items = tag->itemMap();
-  QMKFieldDictionary &dic = dicReadInfo();
   for (const Mp4Item &entry : mp4Items()) {
     const auto found = items.find(entry.name);
     if (found == items.end() || !found->second.isValid()) continue;
@@ -143,16 +129,17 @@ void QMKM4AAudioFile::dumpMediaAttribInfo(QMKError *error) {
         break;
       }
       case ItemKind::Covers: {
+        if (!withCovers) break;
         QMKArtworkList images;
         const TagLib::MP4::CoverArtList covers = item.toCoverArtList();
         int index = 0;
         for (const TagLib::MP4::CoverArt &cover : covers) {
           const Artwork art = QMKTagPictureSource::mp4Cover(cover.data(), index++);
           if (art.isNull()) continue;
-          strMineType_ = mimeTypeOf(cover.format());
+          file.setStrMineType(mimeTypeOf(cover.format()));
           images.append(art);
         }
-        if (!images.isEmpty()) setAlbumImg(images);
+        if (!images.isEmpty()) file.setAlbumImg(images);
         break;
       }
       case ItemKind::Boolean:
@@ -173,19 +160,112 @@ void QMKM4AAudioFile::dumpMediaAttribInfo(QMKError *error) {
   }
 
   const QMKTagMapDic &map = mp4Map();
-  dicCustomTags_.clear();
+  file.dicCustomTags().clear();
   for (auto it = items.begin(); it != items.end(); ++it) {
     const QString name = fromTag(it->first);
     if (name.isEmpty() || map.containsNativeId(name)) continue;
     const QString text = joined(it->second.toStringList());
-    if (!text.isEmpty()) dicCustomTags_.insert(name, text);
+    if (!text.isEmpty()) file.dicCustomTags().insert(name, text);
   }
 }
 
+bool sameBytes(const TagLib::ByteVector &a, const QByteArray &b) {
+  return qsizetype(a.size()) == b.size() &&
+         (b.isEmpty() || std::memcmp(a.data(), b.constData(), size_t(b.size())) == 0);
+}
+
+bool isShownCover(const TagLib::MP4::CoverArt &cover, int index) {
+  return !QMKTagPictureSource::mp4Cover(cover.data(), index).isNull();
+}
+
+// The picture list into the "covr" item. A picture still held by a cover keeps it as it is
+// (format and bytes); a new one becomes a JPEG cover; a cover whose picture left the list
+// goes, while covers the reader never showed (undecodable) stay. The bytes each picture is
+// stored as go to stored (empty: not stored). Returns whether the item changed.
+bool writeCovers(TagLib::MP4::Tag *tag, const QMKArtworkList &images, QList<QByteArray> *stored) {
+  TagLib::MP4::CoverArtList covers;
+  const auto found = tag->itemMap().find(kCoverItem);
+  if (found != tag->itemMap().end()) covers = found->second.toCoverArtList();
+  std::vector<TagLib::MP4::CoverArt> old(covers.begin(), covers.end());
+
+  std::vector<int> match(size_t(images.size()), -1);
+  std::vector<bool> used(old.size(), false);
+  bool unchanged = true;
+  int last = -1;
+  stored->clear();
+  for (int i = 0; i < images.size(); ++i) {
+    const Artwork &image = images.at(i);
+    const QByteArray bytes = image.hasOriginalData() ? image.data() : QByteArray();
+    for (int j = 0; !bytes.isEmpty() && j < int(old.size()); ++j) {
+      if (used[size_t(j)] || !sameBytes(old[size_t(j)].data(), bytes)) continue;
+      match[size_t(i)] = j;
+      used[size_t(j)] = true;
+      break;
+    }
+    if (match[size_t(i)] <= last) unchanged = false;
+    last = std::max(last, match[size_t(i)]);
+  }
+  for (int j = 0; unchanged && j < int(old.size()); ++j)
+    if (!used[size_t(j)] && isShownCover(old[size_t(j)], j)) unchanged = false;
+  if (unchanged) {
+    for (int i = 0; i < images.size(); ++i) stored->append(images.at(i).data());
+    return false;
+  }
+
+  TagLib::MP4::CoverArtList out;
+  for (int j = 0; j < int(old.size()); ++j)
+    if (!used[size_t(j)] && !isShownCover(old[size_t(j)], j)) out.append(old[size_t(j)]);
+  for (int i = 0; i < images.size(); ++i) {
+    if (match[size_t(i)] >= 0) {
+      const TagLib::MP4::CoverArt &cover = old[size_t(match[size_t(i)])];
+      out.append(cover);
+      stored->append(toBytes(cover.data()));
+      continue;
+    }
+    // An unchanged JPEG keeps its exact bytes; anything else is encoded once.
+    const QByteArray jpeg = QMKAudioFile::image(images.at(i), QStringLiteral("jpg"));
+    stored->append(jpeg);
+    if (!jpeg.isEmpty())
+      out.append(TagLib::MP4::CoverArt(TagLib::MP4::CoverArt::JPEG, QMKTagLib::toByteVector(jpeg)));
+  }
+  if (tag->contains(kCoverItem)) tag->removeItem(kCoverItem);
+  if (!out.isEmpty()) tag->setItem(kCoverItem, TagLib::MP4::Item(out));
+  return true;
+}
+
+}  // namespace
+
+void QMKM4AAudioFile::dumpMediaAttribInfo(QMKError *error) {
+  const auto stream = QMKFileOpening::openForReading(filePath_, MP4, error);
+  if (!stream) return;
+  TagLib::MP4::File file(stream.get(), true, TagLib::AudioProperties::Average);
+  dumpAudioPropeties(&file);
+  if (!file.isValid())
+    return QMKReadError::fillNotThisKind(error, filePath_, QStringLiteral("an MP4 file"));
+  TagLib::MP4::Tag *tag = file.isValid() ? file.tag() : nullptr;
+  if (!tag || !file.hasMP4Tag()) {
+    QMKError::fill(error, QStringLiteral("can not dump m4a tag info tag!"), -1000,
+                   QStringLiteral("The file holds no MP4 metadata."));
+    return;
+  }
+  tagType_ = QMKTagMap::MP4;
+
+  // Covers stay in the file; only format, size and position are kept.
+  QMKTagPictureSource::Scope scope(filePath_, QMKTagPictureSource::MP4);
+  readItems(*this, tag->itemMap(), true);
+}
+
 void QMKM4AAudioFile::saveMP4Tag(TagLib::MP4::Tag *tag) {
+  QList<QByteArray> stored;
+  saveMP4Tag(tag, &stored);
+}
+
+void QMKM4AAudioFile::saveMP4Tag(TagLib::MP4::Tag *tag, QList<QByteArray> *storedCovers) {
   if (!tag) return;
   const QMKTagMapDic &map = mp4Map();
   const QMKFieldDictionary &dic = dicReadInfo();
+  // Items of unchanged fields, and every item no field stands for, stay as they are.
+  const QMKHeldValues held = QMKHeldValues::ofMP4(tag);
   for (auto it = dic.cbegin(); it != dic.cend(); ++it) {
     const QString &key = it.key();
     const QString name = map.value(key);
@@ -193,35 +273,29 @@ void QMKM4AAudioFile::saveMP4Tag(TagLib::MP4::Tag *tag) {
     const TagLib::String item = toTagLatin1(name);
 
     if (key == QMKField::AlbumImg) {
-      if (tag->contains(item)) tag->removeItem(item);
-      const QMKArtworkList *images = std::get_if<QMKArtworkList>(&it.value());
-      TagLib::MP4::CoverArtList covers;
-      if (images) {
-        for (const Artwork &image : *images) {
-          const QByteArray jpeg = QMKAudioFile::image(image, QStringLiteral("jpg"));
-          covers.append(TagLib::MP4::CoverArt(
-              TagLib::MP4::CoverArt::JPEG,
-              TagLib::ByteVector(jpeg.constData(), static_cast<unsigned int>(jpeg.size()))));
-        }
-      }
-      if (!covers.isEmpty()) tag->setItem(item, TagLib::MP4::Item(covers));
+      if (const QMKArtworkList *images = std::get_if<QMKArtworkList>(&it.value()))
+        writeCovers(tag, *images, storedCovers);
       continue;
     }
 
     const QString *text = std::get_if<QString>(&it.value());
     const QString value = text ? *text : QString();
+    if (held.holdsText(key, value) || QMKNumberField::isUnwritable(key, value)) continue;
+    if (isBoolean(key)) {
+      tag->setItem(item, TagLib::MP4::Item(boolValue(value)));
+      continue;
+    }
+    // An empty field, numbers included, leaves no item: an empty BPM is no tempo of 0.
+    if (value.isEmpty()) {
+      if (tag->contains(item)) tag->removeItem(item);
+      continue;
+    }
     if (isNumberPair(key)) {
-      if (value.isEmpty()) {
-        tag->removeItem(item);
-        continue;
-      }
       const QStringList parts = value.split(QLatin1Char('/'));
       if (parts.size() == 1)
         tag->setItem(item, TagLib::MP4::Item(intValue(parts[0]), 0));
       else if (parts.size() == 2)
         tag->setItem(item, TagLib::MP4::Item(intValue(parts[0]), intValue(parts[1])));
-    } else if (isBoolean(key)) {
-      tag->setItem(item, TagLib::MP4::Item(boolValue(value)));
     } else if (isInteger(key)) {
       const int number = intValue(value);
       if (name == QLatin1String("rtng"))
@@ -229,20 +303,26 @@ void QMKM4AAudioFile::saveMP4Tag(TagLib::MP4::Tag *tag) {
                      TagLib::MP4::Item(static_cast<unsigned char>(std::clamp(number, 0, 255))));
       else
         tag->setItem(item, TagLib::MP4::Item(number));
-    } else if (!value.isEmpty()) {
+    } else {
       tag->setItem(item, TagLib::MP4::Item(TagLib::StringList(toTagUtf8(value))));
-    } else if (tag->contains(item)) {
-      tag->removeItem(item);
     }
   }
 
   for (auto it = dicCustomTags_.cbegin(); it != dicCustomTags_.cend(); ++it) {
+    if (held.holdsCustomTag(it.key(), it.value())) continue;
     const TagLib::String item = toTagLatin1(it.key());
     if (!it.value().isEmpty())
       tag->setItem(item, TagLib::MP4::Item(TagLib::StringList(toTagUtf8(it.value()))));
-    else
+    else if (tag->contains(item))
       tag->removeItem(item);
   }
+}
+
+QMKHeldValues QMKHeldValues::ofMP4(TagLib::MP4::Tag *tag) {
+  QMKAudioFile scratch;
+  scratch.dicReadInfo().remove(QMKField::AlbumImg);
+  if (tag) readItems(scratch, tag->itemMap(), false);
+  return {scratch.dicReadInfo(), scratch.dicCustomTags(), scratch.dicURLCustomTags()};
 }
 
 bool QMKM4AAudioFile::saveNew(const QString &targetPath, QMKError *error) {
@@ -252,7 +332,7 @@ bool QMKM4AAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   const QMKArtworkList *listed = dicReadInfo().artworkList(QMKField::AlbumImg);
   const bool hasList = listed != nullptr;
   const QMKArtworkList images = hasList ? *listed : QMKArtworkList();
-  QList<QByteArray> jpegs;
+  QList<QByteArray> stored;
   const bool cleared = tagsCleared_;
   const auto writer = [&](TagLib::IOStream *stream, QMKError *writerError) {
     TagLib::MP4::File file(stream, false);
@@ -269,7 +349,7 @@ bool QMKM4AAudioFile::saveNew(const QString &targetPath, QMKError *error) {
         for (const TagLib::MP4::CoverArt &cover : found->second.toCoverArtList())
           covers.append(cover.data());
       const QMKTagPictureSource::Parsed parsed(targetPath, QMKTagPictureSource::Mp4Covers, covers);
-      if (!encodePicturesAsJpeg(images, &jpegs, writerError)) return false;
+      if (!fetchPictureBytes(images, writerError)) return false;
     }
     if (cleared) {
       // Names first: removing while walking the (shared) map would invalidate it.
@@ -277,14 +357,14 @@ bool QMKM4AAudioFile::saveNew(const QString &targetPath, QMKError *error) {
       for (const auto &item : tag->itemMap()) names.push_back(item.first);
       for (const TagLib::String &name : names) tag->removeItem(name);
     }
-    saveMP4Tag(tag);
+    saveMP4Tag(tag, &stored);
     return file.save();
   };
   return saveThroughSafeSave(targetPath, MP4, writer, error, [&] {
-    // The covers on disk are now the JPEG copies.
+    // The covers on disk are now the ones just written.
     if (hasList)
       setAlbumImg(
-          rebindStoredPictures(images, jpegs, filePath_, &QMKTagPictureSource::writtenMp4Cover));
+          rebindStoredPictures(images, stored, filePath_, &QMKTagPictureSource::writtenMp4Cover));
   });
 }
 

@@ -20,6 +20,8 @@ class QMKM4AAudioFile : public QMKAudioFile {
 
   // Writes the field dictionary and the custom tags into tag (nothing reaches the disk).
   void saveMP4Tag(TagLib::MP4::Tag *tag);
+  // The same, giving the bytes each picture of the list is stored as (empty: not stored).
+  void saveMP4Tag(TagLib::MP4::Tag *tag, QList<QByteArray> *storedCovers);
 
  private:
   // Fails the save of targetPath with "unable mp4 tag!" (-1001).

@@ -117,7 +117,6 @@ bool QMKMpegAudioFile::saveNew(const QString &targetPath, QMKError *error) {
                                .arg(shownName));
             return false;
           }
-          image.encoded(QStringLiteral("jpg"));
         }
       }
     }

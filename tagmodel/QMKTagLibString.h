@@ -15,13 +15,27 @@ namespace QMKTagLib {
 static_assert(sizeof(wchar_t) >= 2, "a wide character holds a UTF-16 code unit");
 
 // Empty text comes back as an empty, non-null string: a null value would remove the field.
+// The result is valid Unicode: a surrogate without its partner (a tag may store one) or a
+// unit beyond UTF-16 becomes U+FFFD, as strict readers of what is shown refuse them.
 inline QString toQString(const TagLib::String &s) {
   if (s.isEmpty()) return QStringLiteral("");
   const wchar_t *in = s.toCWString();
   const qsizetype size = qsizetype(s.size());
   QString out(size, Qt::Uninitialized);
   char16_t *dst = reinterpret_cast<char16_t *>(out.data());
-  for (qsizetype i = 0; i < size; ++i) dst[i] = char16_t(in[i]);
+  for (qsizetype i = 0; i < size; ++i) {
+    const auto unit = static_cast<unsigned long>(in[i]);
+    if (unit < 0xD800 || (unit > 0xDFFF && unit <= 0xFFFF)) {
+      dst[i] = char16_t(unit);
+    } else if (unit <= 0xDBFF && i + 1 < size && static_cast<unsigned long>(in[i + 1]) >= 0xDC00 &&
+               static_cast<unsigned long>(in[i + 1]) <= 0xDFFF) {
+      dst[i] = char16_t(unit);  // a whole pair
+      dst[i + 1] = char16_t(in[i + 1]);
+      ++i;
+    } else {
+      dst[i] = char16_t(0xFFFD);
+    }
+  }
   return out;
 }
 

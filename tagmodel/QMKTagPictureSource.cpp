@@ -386,7 +386,11 @@ Artwork QMKTagPictureSource::writtenID3Picture(const QString &path, Container co
                                                const TagLib::ByteVector &bytes, const QSize &size,
                                                int apicIndex) {
   if (bytes.isEmpty()) return {};
-  return onDisk({"jpeg", size}, Fingerprint::of(bytes),
+  // Kept frames hold their own format (a PNG stays a PNG); new ones hold JPEG.
+  Header header = probe(bytes);
+  if (header.isNull()) return {};
+  if (!header.size.isValid()) header.size = size;
+  return onDisk(header, Fingerprint::of(bytes),
                 [path, container, apicIndex](const Fingerprint &fp) {
                   return fetchID3(path, container, apicIndex, fp);
                 });

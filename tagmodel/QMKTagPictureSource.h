@@ -69,7 +69,8 @@ class QMKTagPictureSource {
   // The index-th cover of the "covr" item of the MP4 file being read.
   static Artwork mp4Cover(const TagLib::ByteVector &bytes, int coverIndex);
 
-  // A picture just written as the index-th APIC frame of the file at path.
+  // A picture just written (or kept) as the index-th APIC frame of the file at path; null
+  // when bytes are not an image.
   static Artwork writtenID3Picture(const QString &path, Container container,
                                    const TagLib::ByteVector &bytes, const QSize &size,
                                    int apicIndex);

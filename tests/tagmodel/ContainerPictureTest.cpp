@@ -27,10 +27,9 @@ TEST(ContainerPictures, PicturesReadBeforeAnotherSaveAreFoundByTheirBytes) {
     ASSERT_GE(before.size(), 2);
     ASSERT_EQ(before[1].format(), QByteArray("png"));
 
-    // Reversed and saved: the JPEG moves to the end byte for byte, the PNG becomes a JPEG.
-    QMKArtworkList reversed = pictures(*writer);
-    std::reverse(reversed.begin(), reversed.end());
-    writer->setAlbumImg(reversed);
+    // Saved with a new first picture and without the PNG: the JPEG moves to another place
+    // byte for byte, the PNG is gone.
+    writer->setAlbumImg({image(QStringLiteral("other.jpg")), pictures(*writer).first()});
     writer->setStatus(QMKAudioFile::Modified);
     ASSERT_TRUE(writer->saveNew(path));
 

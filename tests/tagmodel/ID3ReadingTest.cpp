@@ -104,12 +104,8 @@ TEST(ID3Reading, FixturesReadAsDocumented) {
        {},
        {},
        1},
-      // Unset year and track still read as "0".
-      {"mp3/id3v1-partial.mp3",
-       {{"Title", "Only Title"}, {"Date", "0"}, {"Track", "0"}},
-       {},
-       {},
-       1},
+      // An unset year and track (stored as 0) are no value.
+      {"mp3/id3v1-partial.mp3", {{"Title", "Only Title"}}, {}, {}, 1},
       {"mp3/id3v1-empty.mp3", {}, {}, {}, 1},
       // ID3v1, then APE, then ID3v2, each winning key by key; the ID3v2 stage replaces the
       // custom tags the APE stage found.

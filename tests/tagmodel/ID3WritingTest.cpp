@@ -131,7 +131,7 @@ TEST_F(ID3Writing, FieldsWriteAsOneFrameEachAndReadBack) {
 
 // A comment or lyrics frame is kept only when it is what a save writes (UTF-8, no
 // description, "eng" or "XXX"); one that differs in any of these is written anew.
-TEST_F(ID3Writing, CommentAndLyricsFramesAreRewrittenUnlessAlreadyAsWritten) {
+TEST_F(ID3Writing, CommentAndLyricsFramesStayUnlessTheirFieldChanges) {
   struct Case {
     const char *id;
     TagLib::String::Type encoding;
@@ -139,49 +139,53 @@ TEST_F(ID3Writing, CommentAndLyricsFramesAreRewrittenUnlessAlreadyAsWritten) {
     const char *description;
   };
   const Case cases[] = {
-      {"COMM", TagLib::String::UTF8, "eng", ""}, {"COMM", TagLib::String::Latin1, "eng", ""},
-      {"COMM", TagLib::String::UTF8, "deu", ""}, {"COMM", TagLib::String::UTF8, "eng", "x"},
-      {"USLT", TagLib::String::UTF8, "XXX", ""}, {"USLT", TagLib::String::UTF16, "XXX", ""},
-      {"USLT", TagLib::String::UTF8, "eng", ""}, {"USLT", TagLib::String::UTF8, "XXX", "x"},
+      {"COMM", TagLib::String::Latin1, "deu", "x"},
+      {"USLT", TagLib::String::UTF16, "fra", "x"},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << c.id << " " << c.encoding << " " << c.language << " '" << c.description << "'");
-    const QString path = qmktest::copyFixture("mp3/notag.mp3", dir);
-    const bool comment = QByteArray(c.id) == "COMM";
-    editID3v2(path, [&](ID3v2::Tag *tag) {
-      if (comment) {
-        auto *frame = new ID3v2::CommentsFrame(c.encoding);
-        frame->setLanguage(c.language);
-        frame->setDescription(c.description);
-        frame->setText("words");
-        tag->addFrame(frame);
-      } else {
-        auto *frame = new ID3v2::UnsynchronizedLyricsFrame(c.encoding);
-        frame->setLanguage(c.language);
-        frame->setDescription(c.description);
-        frame->setText("words");
-        tag->addFrame(frame);
-      }
-    });
-    auto file = readMp3(path);
-    file->setTitle(QStringLiteral("Another title"));
-    ASSERT_TRUE(saveInPlace(*file));
-    withID3v2(path, [&](ID3v2::Tag *tag) {
-      const auto frames = tag->frameList(c.id);
-      ASSERT_EQ(frames.size(), 1u);
-      const auto check = [&](auto *frame) {
-        ASSERT_TRUE(frame);
-        EXPECT_EQ(frame->textEncoding(), TagLib::String::UTF8);
-        EXPECT_EQ(frame->language(), TagLib::ByteVector(comment ? "eng" : "XXX"));
-        EXPECT_TRUE(frame->description().isEmpty());
-        EXPECT_EQ(qs(frame->text()), "words");
-      };
-      if (comment)
-        check(dynamic_cast<ID3v2::CommentsFrame *>(frames.front()));
-      else
-        check(dynamic_cast<ID3v2::UnsynchronizedLyricsFrame *>(frames.front()));
-    });
+    for (const bool edited : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.id << (edited ? " edited" : " kept"));
+      const QString path = qmktest::copyFixture("mp3/notag.mp3", dir);
+      const bool comment = QByteArray(c.id) == "COMM";
+      editID3v2(path, [&](ID3v2::Tag *tag) {
+        if (comment) {
+          auto *frame = new ID3v2::CommentsFrame(c.encoding);
+          frame->setLanguage(c.language);
+          frame->setDescription(c.description);
+          frame->setText("words");
+          tag->addFrame(frame);
+        } else {
+          auto *frame = new ID3v2::UnsynchronizedLyricsFrame(c.encoding);
+          frame->setLanguage(c.language);
+          frame->setDescription(c.description);
+          frame->setText("words");
+          tag->addFrame(frame);
+        }
+      });
+      auto file = readMp3(path);
+      file->setTitle(QStringLiteral("Another title"));
+      if (edited) file->dicReadInfo().setText(comment ? "Comment" : "LRC", "new words");
+      ASSERT_TRUE(saveInPlace(*file));
+      withID3v2(path, [&](ID3v2::Tag *tag) {
+        const auto frames = tag->frameList(c.id);
+        ASSERT_EQ(frames.size(), 1u);
+        // An edited field is written as a new frame: UTF-8, no description, "eng" for a
+        // comment and no language ("XXX") for lyrics.
+        const auto check = [&](auto *frame) {
+          ASSERT_TRUE(frame);
+          EXPECT_EQ(frame->textEncoding(), edited ? TagLib::String::UTF8 : c.encoding);
+          EXPECT_EQ(frame->language(), TagLib::ByteVector(!edited   ? c.language
+                                                          : comment ? "eng"
+                                                                    : "XXX"));
+          EXPECT_EQ(qs(frame->description()), edited ? "" : c.description);
+          EXPECT_EQ(qs(frame->text()), edited ? "new words" : "words");
+        };
+        if (comment)
+          check(dynamic_cast<ID3v2::CommentsFrame *>(frames.front()));
+        else
+          check(dynamic_cast<ID3v2::UnsynchronizedLyricsFrame *>(frames.front()));
+      });
+    }
   }
 }
 
@@ -209,15 +213,20 @@ TEST_F(ID3Writing, RatingAndCounter) {
     unsigned writtenCounter;
   } cases[] = {
       {"128", 7, 1, 128, 7}, {"128", 0, 1, 128, 0}, {"0", 7, 0, 0, 0},
-      {"abc", 7, 0, 0, 0},   {"300", 0, 1, 255, 0},
+      {"300", 0, 1, 255, 0}, {"abc", 7, -1, 0, 0},  // no number: the frames stay as they were
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.rating);
     const QString path = qmktest::copyFixture("mp3/id3v24.mp3", dir);
+    const QList<QStringList> before = frameFields(path, "POPM");
     auto file = readMp3(path);
     file->setRating(c.rating);
     file->setRatingCounter(c.counter);
     ASSERT_TRUE(saveInPlace(*file));
+    if (c.frames < 0) {
+      EXPECT_EQ(frameFields(path, "POPM"), before);
+      continue;
+    }
     withID3v2(path, [&](ID3v2::Tag *tag) {
       const auto frames = tag->frameList("POPM");
       ASSERT_EQ(int(frames.size()), c.frames);
@@ -237,8 +246,17 @@ TEST_F(ID3Writing, InvolvedPeopleRebuiltFromTheFields) {
     QStringList tipl;            // written fields; empty: no TIPL frame
   } cases[] = {
       {"engineer and mixer only",
-       {{"ENGINEER", "Erin"}, {"MIXER", "Max"}, {"ARRANGER", ""}, {"PRODUCER", ""}},
+       {{"ENGINEER", "Erin"},
+        {"MIXER", "Max"},
+        {"ARRANGER", ""},
+        {"PRODUCER", ""},
+        {"DJMIXER", ""}},
        {"ENGINEER", "Erin", "MIX", "Max"}},
+      // Roles the dictionary lacks keep their entries as stored (names split at commas too).
+      {"absent roles kept",
+       {{"ENGINEER", "Erin"}},
+       {"ARRANGER", "Ari Arranger", "DJ-MIX", "Dee Jay", "ENGINEER", "Erin", "MIX", "Max Mixer",
+        "PRODUCER", "Pat Producer,Sam Second"}},
       {"all five in role order",
        {{"ARRANGER", "A"},
         {"DJMIXER", "D"},
@@ -246,7 +264,9 @@ TEST_F(ID3Writing, InvolvedPeopleRebuiltFromTheFields) {
         {"MIXER", "M"},
         {"PRODUCER", "P1,P2"}},
        {"ARRANGER", "A", "DJ-MIX", "D", "ENGINEER", "E", "MIX", "M", "PRODUCER", "P1,P2"}},
-      {"none left", {}, {}},
+      {"none left",
+       {{"ARRANGER", ""}, {"DJMIXER", ""}, {"ENGINEER", ""}, {"MIXER", ""}, {"PRODUCER", ""}},
+       {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,32 +335,34 @@ TEST_F(ID3Writing, VersionFollowsTheSetting) {
   }
 }
 
-TEST_F(ID3Writing, PicturesAsJpegWithUnchangedJpegBytesKept) {
+TEST_F(ID3Writing, PicturesThatStayKeepTheirFrames) {
   const QString path = qmktest::copyFixture("mp3/id3v24.mp3", dir);
+  const QList<Apic> original = apicFrames(path);
+  ASSERT_EQ(original.size(), 2);
   auto file = readMp3(path);
+  file->setTitle(QStringLiteral("Changed"));
   ASSERT_TRUE(saveInPlace(*file));
 
+  // Type, MIME type and bytes as they were: the PNG is no JPEG now.
   const QList<Apic> first = apicFrames(path);
   ASSERT_EQ(first.size(), 2);
-  for (const Apic &a : first) {
-    EXPECT_EQ(a.mime, "image/jpg");
-    EXPECT_EQ(a.type, int(ID3v2::AttachedPictureFrame::FrontCover));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(first[i].mime, original[i].mime);
+    EXPECT_EQ(first[i].type, original[i].type);
+    EXPECT_EQ(first[i].data, original[i].data);
   }
-  EXPECT_EQ(first[0].data, imageBytes("front.jpg")) << "a JPEG is written with its own bytes";
-  EXPECT_TRUE(first[1].data.startsWith("\xFF\xD8")) << "the PNG is written as JPEG";
-  EXPECT_EQ(QImage::fromData(first[1].data).size(), QSize(16, 16));
+  EXPECT_EQ(first[1].data, imageBytes("back.png"));
 
-  // Saved again, the converted picture is not compressed a second time.
+  // Saved again, the pictures come from the writer's read of what was written.
   const quint64 fetches = QMKTagPictureSource::fetchCount();
   ASSERT_TRUE(saveInPlace(*file));
   const QList<Apic> second = apicFrames(path);
   ASSERT_EQ(second.size(), 2);
-  EXPECT_EQ(second[0].data, first[0].data);
   EXPECT_EQ(second[1].data, first[1].data);
-  EXPECT_EQ(QMKTagPictureSource::fetchCount(), fetches)
-      << "after a save the pictures come from the writer's read of what was written";
+  EXPECT_EQ(QMKTagPictureSource::fetchCount(), fetches);
   const QMKArtworkList &art = file->albumImg();
   ASSERT_EQ(art.size(), 2);
+  EXPECT_EQ(art[1].format(), "png");
   EXPECT_EQ(art[1].data(), first[1].data);
 }
 
@@ -355,12 +377,14 @@ TEST_F(ID3Writing, PictureListEdits) {
     std::function<void(QMKArtworkList &)> edit;
     int framesWithData;
     int framesWithoutData;
+    int shown;
   } cases[] = {
-      // The broken picture (not an image, never shown) goes; the empty frame stays.
-      {"list as read", [](QMKArtworkList &) {}, 1, 1},
-      {"emptied", [](QMKArtworkList &l) { l.clear(); }, 0, 1},
+      // Frames the list never showed (a broken picture, an empty frame) are no part of it
+      // and stay whatever happens to the list.
+      {"list as read", [](QMKArtworkList &) {}, 2, 1, 1},
+      {"emptied", [](QMKArtworkList &l) { l.clear(); }, 1, 1, 0},
       {"picture made from pixels added",
-       [&](QMKArtworkList &l) { l.prepend(Artwork::fromImage(pixels)); }, 2, 1},
+       [&](QMKArtworkList &l) { l.prepend(Artwork::fromImage(pixels)); }, 3, 1, 2},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,7 +396,7 @@ TEST_F(ID3Writing, PictureListEdits) {
     for (const Apic &a : apicFrames(path)) (a.data.isEmpty() ? without : with)++;
     EXPECT_EQ(with, c.framesWithData);
     EXPECT_EQ(without, c.framesWithoutData);
-    EXPECT_EQ(readMp3(path)->albumImg().size(), c.framesWithData);
+    EXPECT_EQ(readMp3(path)->albumImg().size(), c.shown);
   }
 }
 

@@ -183,7 +183,7 @@ TEST_F(Mp4FileTest, WritesBooleansIntegersAndTextItems) {
   auto f = readCopy(QStringLiteral("items.m4a"));
   f->setPartOfCompilation(QStringLiteral("0"));
   f->setPodcast(QStringLiteral(""));
-  f->setBPM(QStringLiteral("96 bpm"));
+  f->setBPM(QStringLiteral("96"));
   f->setRating(QStringLiteral("2"));
   f->setTitle(QStringLiteral("New Title ü"));
   f->setComment(QStringLiteral(""));                 // empty: the item goes
@@ -239,32 +239,38 @@ TEST_F(Mp4FileTest, CustomTagsAreWrittenBackUnderTheirNames) {
   EXPECT_EQ(Mp4View(path_).text("\xa9too"), QStringLiteral("other tool"));
 }
 
-TEST_F(Mp4FileTest, CoversAreStoredAsJpegKeepingJpegBytesUnchanged) {
+TEST_F(Mp4FileTest, NewCoversAreStoredAsJpegAndKeptCoversAsTheyWere) {
   auto f = readCopy(QStringLiteral("covers.m4a"));
   QMKArtworkList covers = pictures(*f);
   covers.append(image(QStringLiteral("other.jpg")));
+  covers.append(image(QStringLiteral("back.png")));
   f->setAlbumImg(covers);
   save(*f);
 
   const Mp4View view(path_);
   const TagLib::MP4::CoverArtList stored = view.item("covr").toCoverArtList();
-  ASSERT_EQ(stored.size(), 3u);
-  for (const auto &cover : stored) EXPECT_EQ(cover.format(), TagLib::MP4::CoverArt::JPEG);
+  ASSERT_EQ(stored.size(), 4u);
+  EXPECT_EQ(stored[0].format(), TagLib::MP4::CoverArt::JPEG);
   EXPECT_EQ(QMKFormatSupport::toBytes(stored[0].data()), imageBytes(QStringLiteral("front.jpg")));
+  EXPECT_EQ(stored[1].format(), TagLib::MP4::CoverArt::PNG);
+  EXPECT_EQ(QMKFormatSupport::toBytes(stored[1].data()), imageBytes(QStringLiteral("back.png")));
   EXPECT_EQ(QMKFormatSupport::toBytes(stored[2].data()), imageBytes(QStringLiteral("other.jpg")));
-  const Artwork converted = Artwork::fromData(QMKFormatSupport::toBytes(stored[1].data()));
+  // A new PNG picture is written as JPEG.
+  EXPECT_EQ(stored[3].format(), TagLib::MP4::CoverArt::JPEG);
+  const Artwork converted = Artwork::fromData(QMKFormatSupport::toBytes(stored[3].data()));
   EXPECT_EQ(converted.format(), QByteArray("jpeg"));
   EXPECT_EQ(converted.size(), QSize(16, 16));
 
   // The object's pictures now point at what is on disk.
   const QMKArtworkList after = pictures(*f);
-  ASSERT_EQ(after.size(), 3);
-  EXPECT_EQ(after[1].format(), QByteArray("jpeg"));
-  EXPECT_EQ(after[1].data(), QMKFormatSupport::toBytes(stored[1].data()));
+  ASSERT_EQ(after.size(), 4);
+  EXPECT_EQ(after[1].format(), QByteArray("png"));
+  EXPECT_EQ(after[3].format(), QByteArray("jpeg"));
+  EXPECT_EQ(after[3].data(), QMKFormatSupport::toBytes(stored[3].data()));
 
   auto back = read(path_);
   EXPECT_EQ(back->strMineType(), QStringLiteral("image/jpeg"));
-  ASSERT_EQ(pictures(*back).size(), 3);
+  ASSERT_EQ(pictures(*back).size(), 4);
 
   // An empty list leaves no cover.
   back->setAlbumImg({});
