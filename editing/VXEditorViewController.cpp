@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 
 #include "editing/VXApplyAllHelper.h"
@@ -121,6 +123,12 @@ void VXEditorViewController::buildUi() {
   makeEdit(Field::TotalTracks);
   makeEdit(Field::DiscNumber);
   makeEdit(Field::DiscTotal);
+  // Number boxes take digits only: anything else would be stored as a number of 0. (The
+  // track box also takes the auto-numbering text, so it is checked when composed instead.)
+  auto *digits =
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+  for (Field field : {Field::BPM, Field::TotalTracks, Field::DiscNumber, Field::DiscTotal})
+    edits_.value(field)->setValidator(digits);
 
   chkUseFileName_ = new QCheckBox(Localizer::tr(QStringLiteral("UseFileNameAsTitle")), this);
   connect(chkUseFileName_, &QCheckBox::clicked, this, &VXEditorViewController::useFileNameDown);
@@ -258,13 +266,24 @@ QPair<QString, QString> VXEditorViewController::splitNumber(const QString &value
 
 QString VXEditorViewController::composeNumber(const QString &number, const QString &total,
                                               int autoNumber) {
+  // Text that is no number (set from outside the boxes) passes as it is: formatting it
+  // would turn it into 0, and the tag writers leave a stored number alone for it.
+  static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]+$"));
   QString value = QStringLiteral("");
   if (!number.isEmpty()) {
-    const int n = autoNumber >= 0 ? autoNumber : VXApplyAllHelper::intValue(number);
-    value = Localizer::format(getNumberFmt(), n);
+    if (autoNumber >= 0)
+      value = Localizer::format(getNumberFmt(), autoNumber);
+    else if (digitsOnly.match(number).hasMatch())
+      value = Localizer::format(getNumberFmt(), VXApplyAllHelper::intValue(number));
+    else
+      value = number;
   }
-  if (!total.isEmpty())
-    value += Localizer::format(QStringLiteral("/%d"), VXApplyAllHelper::intValue(total));
+  if (!total.isEmpty()) {
+    if (digitsOnly.match(total).hasMatch())
+      value += Localizer::format(QStringLiteral("/%d"), VXApplyAllHelper::intValue(total));
+    else
+      value += QLatin1Char('/') + total;
+  }
   return value;
 }
 

@@ -157,6 +157,29 @@ TEST_F(EditorPaneTest, ComposesTrackAndDiscValuesInTheNumberFormat) {
   }
 }
 
+TEST_F(EditorPaneTest, NumberBoxesTakeDigitsAndNoNumberNeverBecomesZero) {
+  QMKAudioFilePtr file = load(QStringLiteral("mp3/notag.mp3"));
+  show(file);
+  const struct {
+    Field field;
+    const char *typed;
+    const char *key;
+    const char *stored;
+  } cases[] = {
+      {Field::BPM, "1a2b", "BPM", "12"},
+      {Field::DiscNumber, "x3", "DiscNumber", "03"},
+      {Field::TotalTracks, "-", "Track", ""},
+      // The track box also takes the auto-numbering text; a number it cannot read is kept
+      // as typed (the tag writers then leave the stored number), never made "00".
+      {Field::TrackNumber, "abc", "Track", "abc"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    type(pane_->lineEdit(c.field), QString::fromLatin1(c.typed));
+    EXPECT_EQ(file->dicReadInfo().text(QLatin1String(c.key)), QLatin1String(c.stored));
+  }
+}
+
 TEST_F(EditorPaneTest, TypingMarksTheFileModifiedAndWritesEveryField) {
   QMKAudioFilePtr file = load(QStringLiteral("mp3/id3v24.mp3"));
   QMKAudioFilePtr empty = load(QStringLiteral("mp3/notag.mp3"));
