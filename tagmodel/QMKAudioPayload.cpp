@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QtEndian>
+#include <algorithm>
 #include <memory>
 
 #include "tagmodel/QMKAudioFile.h"
@@ -60,9 +61,21 @@ bool audioInPadding(TagLib::IOStream *s, qint64 start, qint64 size) {
   while (pos + headerSize <= end) {
     const QByteArray f = readAt(s, pos, headerSize);
     if (f.size() < headerSize || f[0] == 0) break;
-    const qint64 n = version == 2   ? (qint64(uchar(f[3])) << 16) | (uchar(f[4]) << 8) | uchar(f[5])
-                     : version == 4 ? syncSafe(f, 4)
-                                    : qint64(qFromBigEndian<quint32>(f.constData() + 4));
+    qint64 n = version == 2   ? (qint64(uchar(f[3])) << 16) | (uchar(f[4]) << 8) | uchar(f[5])
+               : version == 4 ? syncSafe(f, 4)
+                              : qint64(qFromBigEndian<quint32>(f.constData() + 4));
+    if (version == 4 && n > 127) {
+      // Sizes some writers store as plain integers, read as TagLib reads them: the plain
+      // reading when it, and not the sync-safe one, leads to another frame.
+      const auto frameAt = [&](qint64 at) {
+        const QByteArray id = readAt(s, at, 4);
+        return id.size() == 4 && std::all_of(id.begin(), id.end(), [](char c) {
+                 return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+               });
+      };
+      const qint64 plain = qFromBigEndian<quint32>(f.constData() + 4);
+      if (!frameAt(pos + 10 + n) && frameAt(pos + 10 + plain)) n = plain;
+    }
     if (n > end - pos - headerSize) return false;  // not frames as written: nothing to tell
     pos += headerSize + n;
   }

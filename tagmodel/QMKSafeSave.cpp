@@ -267,6 +267,13 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   const auto writeFailed = [&](int err) {
     return fail(err == ENOSPC ? NoSpace : WriteFailed, errnoText(err) + QLatin1Char('.'));
   };
+  const auto notRegular = [&] {
+    return fail(NotRegular,
+                QStringLiteral("it is not a regular file (a folder, a pipe or a device)."));
+  };
+  // Nothing but a regular file is ever opened: a device may act on being opened.
+  struct stat kind {};
+  if (::stat(givenPath.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode)) return notRegular();
   // Replacing the file through its folder would bypass the file's own write permission.
   if (::access(givenPath.c_str(), W_OK) != 0)
     return errno == ENOENT || errno == ENOTDIR
@@ -279,9 +286,7 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
                            : fail(NotWritable, QStringLiteral("the file cannot be read."));
   // The file the edits read from, whatever the path names by the time they are written.
   const struct stat st = edits.originalStat();
-  if (!S_ISREG(st.st_mode))
-    return fail(NotRegular, QStringLiteral("it is not a regular file (a folder, a pipe or a "
-                                           "device)."));
+  if (!S_ISREG(st.st_mode)) return notRegular();
   const Identity before{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 
   // Refuse files whose tag or container sizes run past their end: TagLib would "repair"
