@@ -135,20 +135,26 @@ QByteArray frame(const QByteArray &id, const QByteArray &body, char flags = 0) {
 // depth chapter (CHAP) or table-of-contents (CTOC) frames, each inside the one before;
 // compressed ones carry their data zlib-compressed after a data length.
 QByteArray nestedChapters(int depth, const QByteArray &id, bool compressed = false) {
+  const QByteArray head = id == "CHAP" ? QByteArray("c\0", 2) + QByteArray(16, '\0')
+                                       : QByteArray(
+                                             "c\0\x03\x01"
+                                             "c\0",
+                                             6);
+  if (!compressed) {
+    // Built front to back (each frame's size is all that follows its header), so the
+    // deep chains cost no copies of what they hold.
+    QByteArray out;
+    out.reserve(depth * (10 + head.size()));
+    for (int i = 0; i < depth; ++i)
+      out += id + syncSafe(quint32((depth - i) * (10 + head.size()) - 10)) + QByteArray(2, '\0') +
+             head;
+    return out;
+  }
   QByteArray inner;
   for (int i = 0; i < depth; ++i) {
-    QByteArray body = id == "CHAP" ? QByteArray("c\0", 2) + QByteArray(16, '\0')
-                                   : QByteArray(
-                                         "c\0\x03\x01"
-                                         "c\0",
-                                         6);
-    body += inner;
-    if (compressed) {
-      QByteArray z = qCompress(body).mid(4);  // qCompress prefixes the length
-      inner = frame(id, syncSafe(quint32(body.size())) + z, 0x09);
-    } else {
-      inner = frame(id, body);
-    }
+    const QByteArray body = head + inner;
+    const QByteArray z = qCompress(body).mid(4);  // qCompress prefixes the length
+    inner = frame(id, syncSafe(quint32(body.size())) + z, 0x09);
   }
   return inner;
 }
