@@ -17,6 +17,7 @@
 #include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagMap.h"
 #include "tagmodel/QMKTagPictureSource.h"
+#include "tagmodel/QMKXiphPictures.h"
 
 using namespace QMKFormatSupport;
 
@@ -65,20 +66,14 @@ QMKArtworkList QMKFlacAudioFile::getPicturesFromFlacFile(TagLib::FLAC::File *fil
 }
 
 void QMKFlacAudioFile::savePicturesToFlacFile(TagLib::FLAC::File *file,
-                                              const QList<Picture> &pictures) {
+                                              const QMKArtworkList &pictures,
+                                              QList<QByteArray> *stored) {
+  QList<QByteArray> ignored;
+  if (!stored) stored = &ignored;
+  stored->clear();
   if (!file) return;
   // No save in between: the blocks are rendered once, when the file is saved.
-  file->removePictures();
-  for (const Picture &p : pictures) {
-    auto *block = new TagLib::FLAC::Picture;
-    block->setMimeType("image/jpeg");
-    block->setType(TagLib::FLAC::Picture::FrontCover);
-    block->setWidth(p.size.width());
-    block->setHeight(p.size.height());
-    block->setData(
-        TagLib::ByteVector(p.jpeg.constData(), static_cast<unsigned int>(p.jpeg.size())));
-    file->addPicture(block);  // the file owns it
-  }
+  QMKXiphPictures::write(file, pictures, stored);
 }
 
 void QMKFlacAudioFile::dumpMediaAttribInfo(QMKError *error) {
@@ -120,7 +115,7 @@ bool QMKFlacAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   const QMKArtworkList *listed = dicReadInfo().artworkList(QMKField::AlbumImg);
   const bool hasList = listed != nullptr;
   const QMKArtworkList images = hasList ? *listed : QMKArtworkList();
-  QList<QByteArray> jpegs;
+  QList<QByteArray> stored;
   const bool cleared = tagsCleared_;
   const auto writer = [&](TagLib::IOStream *stream, QMKError *writerError) {
     auto *frames = TagLib::ID3v2::FrameFactory::instance();
@@ -145,10 +140,8 @@ bool QMKFlacAudioFile::saveNew(const QString &targetPath, QMKError *error) {
                                                    blocks);
       const QMKTagPictureSource::Parsed fromFrames(targetPath, QMKTagPictureSource::ID3Frames,
                                                    apic);
-      if (!encodePicturesAsJpeg(images, &jpegs, writerError)) return false;
+      if (!QMKXiphPictures::fetchOriginals(images, writerError)) return false;
     }
-    QList<Picture> pictures;
-    for (int i = 0; i < images.size(); ++i) pictures.append({jpegs.at(i), images.at(i).size()});
 
     // One pass writes both tags with the same fields; the ID3v2 tag is rendered as v2.4
     // and left out when empty.
@@ -156,18 +149,21 @@ bool QMKFlacAudioFile::saveNew(const QString &targetPath, QMKError *error) {
     if (cleared) removeAllFrames(id3);
     saveID3V2Info(id3);
     TagLib::Ogg::XiphComment *comment = flac.xiphComment(true);
-    if (cleared) comment->removeAllFields();
+    if (cleared) {
+      comment->removeAllFields();
+      flac.removePictures();
+    }
     saveXiphComments(comment);
-    savePicturesToFlacFile(&flac, pictures);
+    savePicturesToFlacFile(&flac, images, &stored);
     // The ID3v2 tag carries every value an ID3v1 tag could, so it goes whatever
     // stripID3V1InFlacFile says.
     flac.strip(TagLib::FLAC::File::ID3v1);
     return flac.save();
   };
   return saveThroughSafeSave(targetPath, FLAC, writer, error, [&] {
-    // The picture blocks on disk are now the JPEG copies.
+    // New pictures are fetched from the blocks just written, not kept in memory.
     if (hasList)
-      setAlbumImg(
-          rebindStoredPictures(images, jpegs, filePath_, &QMKTagPictureSource::writtenFlacPicture));
+      setAlbumImg(rebindStoredPictures(images, stored, filePath_,
+                                       &QMKTagPictureSource::writtenFlacPicture));
   });
 }

@@ -12,16 +12,11 @@ class File;
 
 class QMKFlacAudioFile : public QMKXiphCommentFile {
  public:
-  // One picture block as the writer stores it.
-  struct Picture {
-    QByteArray jpeg;
-    QSize size;
-  };
-
   QMKFlacAudioFile() = default;
   explicit QMKFlacAudioFile(CopyTag t) : QMKXiphCommentFile(t) {}
   void dumpMediaAttribInfo(QMKError *error = nullptr) override;
-  // Writes an ID3v2 tag and the Xiph comment with the same fields, and the pictures.
+  // Writes into the ID3v2 tag and the Xiph comment the fields whose values differ from
+  // what they hold, and the pictures when their list changed.
   // Fails (status 3, file left as it was) when the target is not FLAC or a picture cannot
   // be read back (QMKSaveError codes), or when the safe save path refuses the write.
   bool saveNew(const QString &targetPath, QMKError *error = nullptr) override;
@@ -29,7 +24,10 @@ class QMKFlacAudioFile : public QMKXiphCommentFile {
 
   // The pictures of every picture block, in file order; the bytes stay on disk until needed.
   QMKArtworkList getPicturesFromFlacFile(TagLib::FLAC::File *file) const;
-  // Replaces the picture blocks of file by pictures (encoded beforehand, while this
-  // object's own pictures can still be fetched from disk).
-  void savePicturesToFlacFile(TagLib::FLAC::File *file, const QList<Picture> &pictures);
+  // Makes the picture blocks of file hold pictures: blocks of pictures still listed stay
+  // as they are, new ones are added as JPEG front covers (QMKXiphPictures). The original
+  // bytes of pictures must have been fetched before file changed. stored (optional) gets
+  // the bytes written for each picture, empty where a block was kept.
+  void savePicturesToFlacFile(TagLib::FLAC::File *file, const QMKArtworkList &pictures,
+                              QList<QByteArray> *stored = nullptr);
 };

@@ -46,7 +46,7 @@ constexpr Row kRows[] = {
     {u"Artist", {u"TPE1", u"ARTIST", u"\u00A9ART", u"ARTIST", u"IART"}},
     {u"AlbumArtist", {u"TPE2", u"ALBUMARTIST", u"aART", u"ALBUMARTIST", u"TPE2"}},
     {u"Publisher", {u"TPUB", u"LABEL", u"labl", u"LABEL", u"TPUB"}},
-    {u"Composer", {u"TCOM", u"COMPOSER", u"\u00A9wrt", u"PERFORMER", u"IMUS"}},
+    {u"Composer", {u"TCOM", u"COMPOSER", u"\u00A9wrt", u"COMPOSER", u"IMUS"}},
     {u"Copyright", {u"TCOP", u"COPYRIGHT", u"cprt", u"COPYRIGHT", u"ICOP"}},
     {u"Comment", {u"COMM", u"COMMENT", u"\u00A9cmt", u"COMMENT", u"ICMT"}},
     {u"Grouping", {u"TIT1", u"GROUPING", u"\u00A9grp", u"GROUPING", u"TIT1"}},

@@ -32,6 +32,76 @@ const std::vector<XiphField> &xiphFields() {
   return fields;
 }
 
+const QString kComposer = QStringLiteral("Composer");
+const TagLib::String kComposerName("COMPOSER");
+const TagLib::String kPerformer("PERFORMER");
+
+// What a comment shows: the values of its mapped fields and custom fields as the reader
+// takes them, and whether the composer came from PERFORMER.
+struct Shown {
+  QMKFieldDictionary fields;
+  QMKCustomTags custom;
+  bool composerFromPerformer = false;
+};
+
+QString shownText(const TagLib::Ogg::FieldListMap &fields, const TagLib::String &name) {
+  const auto found = fields.find(name);
+  if (found == fields.end() || found->second.isEmpty()) return QString();
+  return joined(found->second);
+}
+
+Shown shownBy(const TagLib::Ogg::XiphComment &comment) {
+  Shown shown;
+  const TagLib::Ogg::FieldListMap &fields = comment.fieldListMap();
+  for (const XiphField &field : xiphFields()) {
+    const QString text = shownText(fields, field.name);
+    if (!text.isEmpty()) shown.fields.setText(field.key, text);
+  }
+  if (!fields.contains(kComposerName)) {
+    const QString performer = shownText(fields, kPerformer);
+    if (!performer.isEmpty()) {
+      shown.fields.setText(kComposer, performer);
+      shown.composerFromPerformer = true;
+    }
+  }
+  const QMKTagMapDic &map = xiphMap();
+  for (auto it = fields.begin(); it != fields.end(); ++it) {
+    if (it->second.isEmpty()) continue;
+    if (shown.composerFromPerformer && it->first == kPerformer) continue;
+    const QString name = fromTag(it->first);
+    if (name.isEmpty() || map.containsNativeId(name)) continue;
+    const QString text = joined(it->second);
+    if (!text.isEmpty()) shown.custom.insert(name, text);
+  }
+  return shown;
+}
+
+// An absent value and the empty text both mean "no field".
+bool sameValue(const QString &a, const QString &b) {
+  return a.isEmpty() ? b.isEmpty() : a == b;
+}
+
+// Numbers are kept as text; one that does not read as a number would only put junk where
+// other programs look for a number, so the field keeps what it had.
+bool isNumberKey(const QString &key) {
+  return key == QMKField::Track || key == QMKField::DiscNumber || key == QMKField::Rating ||
+         key == u"BPM";
+}
+
+bool isNumberText(const QString &key, const QString &text) {
+  const QString t = text.trimmed();
+  const bool pair = key == QMKField::Track || key == QMKField::DiscNumber;
+  const qsizetype slash = pair ? t.indexOf(QLatin1Char('/')) : -1;
+  const auto digits = [](QStringView s) {
+    for (QChar c : s)
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+  };
+  if (slash < 0) return !t.isEmpty() && digits(t);
+  const QStringView number = QStringView(t).left(slash), total = QStringView(t).mid(slash + 1);
+  return !total.isEmpty() && digits(number) && digits(total);
+}
+
 }  // namespace
 
 // The containers are opened by the subclasses; the comment itself has no file to read.
@@ -49,35 +119,39 @@ std::shared_ptr<QMKAudioFile> QMKXiphCommentFile::copy() const {
 
 void QMKXiphCommentFile::dumpXiphComments(TagLib::Ogg::XiphComment *comment) {
   if (!comment) return;
-  const QMKTagMapDic &map = xiphMap();
-  const TagLib::Ogg::FieldListMap &fields = comment->fieldListMap();
+  const Shown shown = shownBy(*comment);
   QMKFieldDictionary &dic = dicReadInfo();
-  for (const XiphField &field : xiphFields()) {
-    const auto found = fields.find(field.name);
-    if (found == fields.end() || found->second.isEmpty()) continue;
-    const QString text = joined(found->second);
-    if (!text.isEmpty()) dic.setText(field.key, text);
-  }
-  for (auto it = fields.begin(); it != fields.end(); ++it) {
-    if (it->second.isEmpty()) continue;
-    const QString name = fromTag(it->first);
-    if (name.isEmpty() || map.containsNativeId(name)) continue;
-    const QString text = joined(it->second);
-    if (!text.isEmpty()) dicCustomTags_.insert(name, text);
-  }
+  for (auto it = shown.fields.cbegin(); it != shown.fields.cend(); ++it)
+    dic.insert(it.key(), it.value());
+  for (auto it = shown.custom.cbegin(); it != shown.custom.cend(); ++it)
+    dicCustomTags_.insert(it.key(), it.value());
 }
 
 void QMKXiphCommentFile::saveXiphComments(TagLib::Ogg::XiphComment *comment) {
   if (!comment) return;
+  const Shown held = shownBy(*comment);
   const QMKFieldDictionary &dic = dicReadInfo();
+  bool composerMoved = false;
   for (const XiphField &field : xiphFields()) {
     const QString value = dic.text(field.key);
+    if (sameValue(value, held.fields.text(field.key))) continue;
+    if (!value.isEmpty() && isNumberKey(field.key) && !isNumberText(field.key, value)) continue;
     if (!value.isEmpty())
       comment->addField(field.name, toTagUtf8(value), true);
     else
       comment->removeFields(field.name);
+    if (field.key == kComposer && held.composerFromPerformer) {
+      comment->removeFields(kPerformer);
+      composerMoved = true;
+    }
   }
   for (auto it = dicCustomTags_.cbegin(); it != dicCustomTags_.cend(); ++it) {
+    if (sameValue(it.value(), held.custom.value(it.key()))) continue;
+    // A performer given where the composer was read from: the composer moves out first.
+    if (held.composerFromPerformer && !composerMoved && toTagLatin1(it.key()) == kPerformer) {
+      comment->addField(kComposerName, toTagUtf8(dic.text(kComposer)), true);
+      composerMoved = true;
+    }
     if (!it.value().isEmpty())
       comment->addField(toTagLatin1(it.key()), toTagUtf8(it.value()), true);
     else

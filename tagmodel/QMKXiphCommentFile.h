@@ -16,7 +16,12 @@ class QMKXiphCommentFile : public QMKAudioFile {
   std::shared_ptr<QMKAudioFile> copy() const override;
 
   // Reads the mapped fields and the other fields (as custom tags); nothing for null.
+  // "Composer" comes from COMPOSER, or from PERFORMER when the comment has no COMPOSER
+  // field: files written with the older layout kept the composer there.
   void dumpXiphComments(TagLib::Ogg::XiphComment *comment);
-  // Writes every mapped field (absent or empty ones are removed) and the custom tags.
+  // Writes the mapped fields and the custom tags whose values differ from what the comment
+  // shows now; every other field keeps all its values as they are. A changed field that is
+  // absent or empty is removed. A changed composer goes to COMPOSER and takes along a
+  // PERFORMER field it was read from. A number field whose text is no number is left alone.
   void saveXiphComments(TagLib::Ogg::XiphComment *comment);
 };

@@ -57,7 +57,7 @@ TEST_F(FlacFileTest, ReadsTheXiphCommentThroughItsMap) {
       {"DiscNumber", "1"},
       {"Date", "2018"},
       {"Genre", "Ambient"},
-      {"Composer", "Performer Composer"},
+      {"Composer", "Real Composer"},
       {"Mood", "Calm"},
       {"Comment", "FLAC comment"},
       {"LRC", "FLAC lyric line"},
@@ -67,8 +67,8 @@ TEST_F(FlacFileTest, ReadsTheXiphCommentThroughItsMap) {
   for (const auto &[key, value] : expected)
     EXPECT_EQ(f->dicReadInfo().text(QString::fromLatin1(key)), QString::fromLatin1(value)) << key;
   EXPECT_EQ(f->dicCustomTags(),
-            (QMKCustomTags{{QStringLiteral("COMPOSER"), QStringLiteral("Real Composer")},
-                           {QStringLiteral("MY FIELD"), QStringLiteral("flac custom")}}));
+            (QMKCustomTags{{QStringLiteral("MY FIELD"), QStringLiteral("flac custom")},
+                           {QStringLiteral("PERFORMER"), QStringLiteral("Performer Composer")}}));
   EXPECT_EQ(f->sampleRate(), 8000);
   EXPECT_EQ(f->duration(), 1);
 }
@@ -113,12 +113,11 @@ TEST_F(FlacFileTest, SavesBothTagsWithTheEditedValues) {
 
   if (auto tags = metaflacTags(path_)) {
     EXPECT_EQ(tags->value(QStringLiteral("TITLE")), QStringList{QStringLiteral("Edited Title ø")});
+    EXPECT_EQ(tags->value(QStringLiteral("COMPOSER")), QStringList{QStringLiteral("New Composer")});
     EXPECT_EQ(tags->value(QStringLiteral("PERFORMER")),
-              QStringList{QStringLiteral("New Composer")});
-    EXPECT_EQ(tags->value(QStringLiteral("COMPOSER")),
-              QStringList{QStringLiteral("Real Composer")});
+              QStringList{QStringLiteral("Performer Composer")});
     EXPECT_EQ(tags->value(QStringLiteral("ARTIST")),
-              QStringList{QStringLiteral("First Artist Second Artist")});
+              (QStringList{QStringLiteral("First Artist"), QStringLiteral("Second Artist")}));
     EXPECT_EQ(tags->value(QStringLiteral("MY FIELD")),
               QStringList{QStringLiteral("edited custom")});
     EXPECT_FALSE(tags->contains(QStringLiteral("MOOD")));
@@ -142,33 +141,21 @@ TEST_F(FlacFileTest, SavesBothTagsWithTheEditedValues) {
             QStringLiteral("edited custom"));
 }
 
-TEST_F(FlacFileTest, SavesPicturesAsJpegFrontCoversKeepingJpegBytes) {
+TEST_F(FlacFileTest, UnchangedPicturesKeepTheirBlocks) {
   auto f = readCopy(QStringLiteral("pictures.flac"));
+  const QStringList before = [&] {
+    TagLib::FLAC::File view(QFile::encodeName(path_).constData(), false);
+    return pictureStructures(view.pictureList());
+  }();
+  ASSERT_EQ(before.size(), 4);
+  f->setTitle(QStringLiteral("Edited"));
   save(*f);
-
   TagLib::FLAC::File view(QFile::encodeName(path_).constData(), false);
-  const auto blocks = view.pictureList();
-  ASSERT_EQ(blocks.size(), 3u);
-  for (const TagLib::FLAC::Picture *p : blocks) {
-    EXPECT_EQ(p->type(), TagLib::FLAC::Picture::FrontCover);
-    EXPECT_EQ(p->mimeType(), TagLib::String("image/jpeg"));
-  }
-  EXPECT_EQ(QMKFormatSupport::toBytes(blocks[0]->data()), imageBytes(QStringLiteral("front.jpg")));
-  EXPECT_EQ(QMKFormatSupport::toBytes(blocks[2]->data()), imageBytes(QStringLiteral("other.jpg")));
-  EXPECT_EQ(blocks[2]->width(), 8);
-  EXPECT_EQ(blocks[2]->height(), 8);
-  const Artwork converted = Artwork::fromData(QMKFormatSupport::toBytes(blocks[1]->data()));
-  EXPECT_EQ(converted.format(), QByteArray("jpeg"));
-  EXPECT_EQ(converted.size(), QSize(16, 16));
-
-  // The object's pictures follow the file: the PNG is now the stored JPEG.
-  const QMKArtworkList after = pictures(*f);
-  ASSERT_EQ(after.size(), 3);
-  EXPECT_EQ(after[1].format(), QByteArray("jpeg"));
-  EXPECT_EQ(after[1].data(), QMKFormatSupport::toBytes(blocks[1]->data()));
+  EXPECT_EQ(pictureStructures(view.pictureList()), before);
+  EXPECT_EQ(pictures(*f)[1].format(), QByteArray("png"));
 }
 
-TEST_F(FlacFileTest, EmptyOrAbsentPictureListLeavesNoPictureBlock) {
+TEST_F(FlacFileTest, EmptyOrAbsentPictureListLeavesOnlyWhatNoReaderShows) {
   for (bool absent : {false, true}) {
     SCOPED_TRACE(absent ? "absent" : "empty");
     auto f = readCopy(QStringLiteral("pictures.flac"));
@@ -178,7 +165,9 @@ TEST_F(FlacFileTest, EmptyOrAbsentPictureListLeavesNoPictureBlock) {
       f->setAlbumImg({});
     save(*f);
     TagLib::FLAC::File view(QFile::encodeName(path_).constData(), false);
-    EXPECT_TRUE(view.pictureList().isEmpty());
+    ASSERT_EQ(view.pictureList().size(), 1u);  // the block that holds no image
+    EXPECT_EQ(view.pictureList().front()->data(), TagLib::ByteVector("not an image at all"));
+    EXPECT_TRUE(pictures(*read(path_)).isEmpty());
   }
 }
 
@@ -232,7 +221,7 @@ TEST_F(FlacFileTest, SavingToACopyTakesPicturesFromTheOriginal) {
   f->setStatus(QMKAudioFile::Modified);
   ASSERT_TRUE(f->saveNew(copy));
   TagLib::FLAC::File view(QFile::encodeName(copy).constData(), false);
-  EXPECT_EQ(view.pictureList().size(), 3u);
+  EXPECT_EQ(view.pictureList().size(), 4u);
   EXPECT_EQ(fileBytes(path_), fileBytes(qmktest::fixture(QStringLiteral("flac/pictures.flac"))));
   EXPECT_EQ(pictures(*f)[1].format(), QByteArray("png"));  // still the original's picture
 }

@@ -1,6 +1,8 @@
 #include "FormatTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <taglib/flacpicture.h>
+#include <taglib/xiphcomment.h>
 
 #include <QFile>
 #include <QProcess>
@@ -14,6 +16,34 @@ namespace fmttest {
 
 QMKAudioFilePtr read(const QString &path) {
   return QMKAudioFileMgr::createAudioFileWithPath(path, true);
+}
+
+QMap<QString, QStringList> xiphFields(const TagLib::Ogg::XiphComment *comment) {
+  QMap<QString, QStringList> out;
+  if (!comment) return out;
+  for (const auto &[name, values] : comment->fieldListMap()) {
+    QStringList &list = out[QString::fromStdString(name.to8Bit(true))];
+    for (const TagLib::String &v : values) list.append(QString::fromStdString(v.to8Bit(true)));
+  }
+  return out;
+}
+
+QStringList pictureStructures(const TagLib::List<TagLib::FLAC::Picture *> &pictures) {
+  QStringList out;
+  for (const TagLib::FLAC::Picture *p : pictures) {
+    const QByteArray bytes(p->data().data(), qsizetype(p->data().size()));
+    out.append(QStringLiteral("type %1, %2, \"%3\", %4x%5x%6/%7, %8 bytes %9")
+                   .arg(int(p->type()))
+                   .arg(QString::fromStdString(p->mimeType().to8Bit(true)),
+                        QString::fromStdString(p->description().to8Bit(true)))
+                   .arg(p->width())
+                   .arg(p->height())
+                   .arg(p->colorDepth())
+                   .arg(p->numColors())
+                   .arg(bytes.size())
+                   .arg(QString::fromLatin1(bytes.toBase64())));
+  }
+  return out;
 }
 
 QByteArray imageBytes(const QString &name) {

@@ -6,6 +6,17 @@
 #include <QStringList>
 #include <optional>
 
+namespace TagLib {
+template <class T>
+class List;
+namespace FLAC {
+class Picture;
+}
+namespace Ogg {
+class XiphComment;
+}
+}  // namespace TagLib
+
 #include "compnents/Shared/Artwork.h"
 #include "tagmodel/QMKAudioFile.h"
 
@@ -38,6 +49,13 @@ std::optional<QMap<QString, QStringList>> metaflacTags(const QString &path);
 // Expects the error of a save that the file refused (read-only): reported by the safe
 // save path, with a message for the user.
 void expectRefusedWrite(const QMKError &error);
+
+// Every field of a Xiph comment, name -> values in order (pictures are apart); empty for
+// null.
+QMap<QString, QStringList> xiphFields(const TagLib::Ogg::XiphComment *comment);
+
+// Every attribute and the bytes of each FLAC picture structure, one text each, in order.
+QStringList pictureStructures(const TagLib::List<TagLib::FLAC::Picture *> &pictures);
 
 // Values of the picture list of file under "AlbumImg" (empty when absent).
 QMKArtworkList pictures(const QMKAudioFile &file);

@@ -62,7 +62,7 @@ TEST(TagMap, OddSpellingsAndNativeIdsAreKept) {
       {8, "Catalog", "cat#"},
       {8, "ISRC", "----:com.apple.iTunes:ISRC"},
       {8, "DJMIXER", "----:com.apple.iTunes:DJMIXER"},
-      {16, "Composer", "PERFORMER"},
+      {16, "Composer", "COMPOSER"},
       {16, "Date", "DATE"},
       {16, "AlbumImg", "METADATA_BLOCK_PICTURE"},
       {32, "Title", "INAM"},
@@ -81,8 +81,8 @@ TEST(TagMap, OddSpellingsAndNativeIdsAreKept) {
   const QString mp4Title = mapOf(8)->value("Title");
   ASSERT_EQ(mp4Title.size(), 4);
   EXPECT_EQ(mp4Title.at(0).unicode(), 0x00A9);
-  EXPECT_TRUE(mapOf(16)->containsNativeId("PERFORMER"));
-  EXPECT_FALSE(mapOf(16)->containsNativeId("COMPOSER"));
+  EXPECT_TRUE(mapOf(16)->containsNativeId("COMPOSER"));
+  EXPECT_FALSE(mapOf(16)->containsNativeId("PERFORMER"));  // a performer is no field here
 }
 
 TEST(TagMap, ID3V2LookUp) {
