@@ -72,8 +72,9 @@ struct VXLibraryViewController::ImportJob {
 };
 
 const QStringList &VXLibraryViewController::audioExtensions() {
-  static const QStringList list = {"mp3",  "flac", "m4a", "flac", "ape", "ogg", "oga", "ogv",
-                                   "aiff", "mp4",  "wav", "asf",  "mkv", "dsf", "dff", "dsd"};
+  // "opus" last: Opus files are Ogg streams the Ogg reader opens.
+  static const QStringList list = {"mp3", "flac", "m4a", "flac", "ape", "ogg", "oga", "ogv", "aiff",
+                                   "mp4", "wav",  "asf", "mkv",  "dsf", "dff", "dsd", "opus"};
   return list;
 }
 

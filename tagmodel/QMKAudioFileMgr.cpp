@@ -27,7 +27,7 @@ const QList<Kind> &kinds() {
       {{"mp3"}, "QMKMpegAudioFile", QMKAudioFile::MPEG, "MPEG File"},
       {{"m4a", "mp4", "m4v"}, "QMKM4AAudioFile", QMKAudioFile::MP4, "QuickTime Audio File"},
       {{"flac"}, "QMKFlacAudioFile", QMKAudioFile::FLAC, "FLAC Audio File"},
-      {{"ogg", "oga"}, "QMKOggAudioFile", QMKAudioFile::Ogg, "Ogg Audio File"},
+      {{"ogg", "oga", "opus"}, "QMKOggAudioFile", QMKAudioFile::Ogg, "Ogg Audio File"},
       {{"ape"}, "QMKAPEAudioFile", QMKAudioFile::APE, "APE Audio File"},
       {{"aiff", "aif"}, "QMKAIFFAudioFile", QMKAudioFile::AIFF, "AIFF Audio File"},
       {{"wav", "avi"}, "QMKWAVAudioFile", QMKAudioFile::WAV, "WAV Audio File"},

@@ -1,9 +1,9 @@
 #include "tagmodel/QMKOggAudioFile.h"
 
-#include <taglib/oggflacfile.h>
-#include <taglib/speexfile.h>
+#include <taglib/flacpicture.h>
+#include <taglib/oggfile.h>
+#include <taglib/tbytevectorlist.h>
 #include <taglib/tfilestream.h>
-#include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
 #include <QFileInfo>
@@ -14,48 +14,12 @@
 #include "tagmodel/QMKReadError.h"
 #include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagMap.h"
+#include "tagmodel/QMKTagPictureSource.h"
+#include "tagmodel/QMKXiphPictures.h"
 
 using namespace QMKFormatSupport;
 
 namespace {
-
-template <class CodecFile>
-std::unique_ptr<TagLib::Ogg::File> tryCodec(TagLib::IOStream *stream) {
-  stream->seek(0);
-  auto file = std::make_unique<CodecFile>(stream, true, TagLib::AudioProperties::Average);
-  if (!file->isValid() || !file->audioProperties()) return nullptr;
-  return file;
-}
-
-TagLib::Ogg::XiphComment *commentOf(TagLib::Ogg::File *file) {
-  return file ? dynamic_cast<TagLib::Ogg::XiphComment *>(file->tag()) : nullptr;
-}
-
-// Ogg FLAC: the library rewrites the comment block without its last-block flag, so a
-// comment that ends the metadata leaves a stream no decoder accepts. Rewrite the block
-// with its flag kept and let the container save the pages.
-bool saveOggFlac(TagLib::Ogg::FLAC::File *file) {
-  TagLib::Ogg::XiphComment *comment = file->tag();
-  if (!comment) return false;
-  constexpr unsigned kMaxHeaderPackets = 128;
-  for (unsigned i = 1; i < kMaxHeaderPackets; ++i) {
-    const TagLib::ByteVector block = file->packet(i);
-    if (block.isEmpty()) return false;
-    const unsigned char kind = static_cast<unsigned char>(block[0]) & 0x7f;
-    const bool last = (static_cast<unsigned char>(block[0]) & 0x80) != 0;
-    if (kind == 4) {
-      const TagLib::ByteVector data = comment->render(false);
-      if (data.size() >= (1u << 24)) return false;
-      TagLib::ByteVector rewritten = TagLib::ByteVector::fromUInt(data.size());
-      rewritten[0] = static_cast<char>(4 | (last ? 0x80 : 0));
-      rewritten.append(data);
-      file->setPacket(i, rewritten);
-      return file->TagLib::Ogg::File::save();
-    }
-    if (last || kind == 0x7f) return false;  // no comment block to rewrite
-  }
-  return false;
-}
 
 bool startsWithOggPage(const QString &path) {
   const auto stream = QMKFileOpening::openStream(path);
@@ -69,21 +33,7 @@ std::shared_ptr<QMKAudioFile> QMKOggAudioFile::copy() const {
 }
 
 std::unique_ptr<TagLib::Ogg::File> QMKOggAudioFile::getOggFileInstance(TagLib::IOStream *stream) {
-  eumFileSubType_ = SubTypeNone;
-  if (!stream || !stream->isOpen()) return nullptr;
-  if (auto file = tryCodec<TagLib::Ogg::FLAC::File>(stream)) {
-    eumFileSubType_ = SubTypeFLAC;
-    return file;
-  }
-  if (auto file = tryCodec<TagLib::Ogg::Vorbis::File>(stream)) {
-    eumFileSubType_ = SubTypeVorbis;
-    return file;
-  }
-  if (auto file = tryCodec<TagLib::Ogg::Speex::File>(stream)) {
-    eumFileSubType_ = SubTypeSpeex;
-    return file;
-  }
-  return nullptr;
+  return QMKOggCodec::open(stream, &eumFileSubType_);
 }
 
 void QMKOggAudioFile::dumpMediaAttribInfo(QMKError *error) {
@@ -100,7 +50,18 @@ void QMKOggAudioFile::dumpMediaAttribInfo(QMKError *error) {
   }
   tagType_ |= QMKTagMap::Xiph;
   dumpAudioPropeties(file.get());
-  dumpXiphComments(commentOf(file.get()));
+  TagLib::Ogg::XiphComment *comment = QMKOggCodec::commentOf(file.get());
+  dumpXiphComments(comment);
+  if (!comment) return;
+  // The bytes stay in the file; only format, size and position are kept.
+  QMKTagPictureSource::Scope scope(filePath_, QMKTagPictureSource::Ogg);
+  QMKArtworkList images;
+  int index = 0;
+  for (const TagLib::FLAC::Picture *picture : comment->pictureList()) {
+    const Artwork art = QMKTagPictureSource::oggPicture(picture->data(), index++);
+    if (!art.isNull()) images.append(art);
+  }
+  if (!images.isEmpty()) setAlbumImg(images);
 }
 
 bool QMKOggAudioFile::saveNew(const QString &targetPath, QMKError *error) {
@@ -108,19 +69,36 @@ bool QMKOggAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   // Telling the codec means parsing the whole comment, which the writer does anyway; only a
   // file that is no Ogg stream at all is turned away before.
   if (!startsWithOggPage(targetPath)) return noCodec(targetPath, error);
+  const QMKArtworkList *listed = dicReadInfo().artworkList(QMKField::AlbumImg);
+  const bool hasList = listed != nullptr;
+  const QMKArtworkList images = hasList ? *listed : QMKArtworkList();
+  QList<QByteArray> stored;
   const bool cleared = tagsCleared_;
   const auto writer = [&](TagLib::IOStream *stream, QMKError *writerError) {
     std::unique_ptr<TagLib::Ogg::File> file = getOggFileInstance(stream);
-    TagLib::Ogg::XiphComment *comment = commentOf(file.get());
+    TagLib::Ogg::XiphComment *comment = QMKOggCodec::commentOf(file.get());
     if (!comment) return noCodec(targetPath, writerError);
-    // Pictures are not the editor's in Ogg files: clearing leaves them.
-    if (cleared) comment->removeAllFields();
+    // Pictures read from this file take their bytes from this parse, before it changes.
+    {
+      TagLib::ByteVectorList held;
+      for (const TagLib::FLAC::Picture *p : comment->pictureList()) held.append(p->data());
+      const QMKTagPictureSource::Parsed parsed(targetPath, QMKTagPictureSource::OggPictures, held);
+      if (!QMKXiphPictures::fetchOriginals(images, writerError)) return false;
+    }
+    if (cleared) {
+      comment->removeAllFields();
+      comment->removeAllPictures();
+    }
     saveXiphComments(comment);
-    return eumFileSubType_ == SubTypeFLAC
-               ? saveOggFlac(static_cast<TagLib::Ogg::FLAC::File *>(file.get()))
-               : file->save();
+    QMKXiphPictures::write(comment, images, &stored);
+    return QMKOggCodec::save(file.get(), eumFileSubType_);
   };
-  return saveThroughSafeSave(targetPath, Ogg, writer, error);
+  return saveThroughSafeSave(targetPath, Ogg, writer, error, [&] {
+    // New pictures are fetched from the comment just written, not kept in memory.
+    if (hasList)
+      setAlbumImg(
+          rebindStoredPictures(images, stored, filePath_, &QMKTagPictureSource::writtenOggPicture));
+  });
 }
 
 bool QMKOggAudioFile::noCodec(const QString &targetPath, QMKError *error) {

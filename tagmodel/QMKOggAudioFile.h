@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "tagmodel/QMKOggCodec.h"
 #include "tagmodel/QMKXiphCommentFile.h"
 
 namespace TagLib {
@@ -14,18 +15,27 @@ class File;
 class QMKOggAudioFile : public QMKXiphCommentFile {
  public:
   // Codecs recognised inside the container (eumFileSubType).
-  enum SubType { SubTypeNone = 0, SubTypeFLAC = 1, SubTypeVorbis = 2, SubTypeSpeex = 3 };
+  enum SubType {
+    SubTypeNone = QMKOggCodec::None,
+    SubTypeFLAC = QMKOggCodec::FLAC,
+    SubTypeVorbis = QMKOggCodec::Vorbis,
+    SubTypeSpeex = QMKOggCodec::Speex,
+    SubTypeOpus = QMKOggCodec::Opus,
+  };
 
   QMKOggAudioFile() = default;
   explicit QMKOggAudioFile(CopyTag t) : QMKXiphCommentFile(t) {}
+  // Reads the comment and its pictures (METADATA_BLOCK_PICTURE fields, decodable ones only).
   void dumpMediaAttribInfo(QMKError *error = nullptr) override;
-  // Fails (status 3, file left as it was) when no codec is recognised ("save ogg file
-  // attribute failed...", -1001) or when the safe save path refuses the write.
+  // Writes the changed fields and, when their list changed, the pictures, as a FLAC file's
+  // are written (QMKXiphPictures). Fails (status 3, file left as it was) when no codec is
+  // recognised ("save ogg file attribute failed...", -1001), when a picture read from the
+  // file can no longer be fetched, or when the safe save path refuses the write.
   bool saveNew(const QString &targetPath, QMKError *error = nullptr) override;
   std::shared_ptr<QMKAudioFile> copy() const override;
 
-  // The file object of the codec inside the stream (FLAC, Vorbis, then Speex), and sets
-  // eumFileSubType; nothing (sub-type 0) for any other content, Opus included.
+  // The file object of the codec inside the stream (FLAC, Vorbis, Speex, then Opus), and
+  // sets eumFileSubType; nothing (sub-type 0) for any other content.
   std::unique_ptr<TagLib::Ogg::File> getOggFileInstance(TagLib::IOStream *stream);
 
  private:

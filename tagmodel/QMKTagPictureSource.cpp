@@ -14,9 +14,11 @@
 #include <taglib/mp4item.h>
 #include <taglib/mp4tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/oggfile.h>
 #include <taglib/tbytevectorlist.h>
 #include <taglib/tfilestream.h>
 #include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
 #include <QHashFunctions>
 #include <QImageReader>
 #include <algorithm>
@@ -25,6 +27,7 @@
 
 #include "tagmodel/QMKAudioFile.h"
 #include "tagmodel/QMKFileOpening.h"
+#include "tagmodel/QMKOggCodec.h"
 #include "tagmodel/QMKTagLibString.h"
 
 namespace {
@@ -47,6 +50,8 @@ int fileTypeOf(QMKTagPictureSource::Container container) {
       return QMKAudioFile::APE;
     case QMKTagPictureSource::MP4:
       return QMKAudioFile::MP4;
+    case QMKTagPictureSource::Ogg:
+      return QMKAudioFile::Ogg;
   }
   return QMKAudioFile::None;
 }
@@ -194,6 +199,7 @@ auto withID3v2Tag(TagLib::IOStream *stream, QMKTagPictureSource::Container conta
     }
     case QMKTagPictureSource::MonkeysAudio:
     case QMKTagPictureSource::MP4:
+    case QMKTagPictureSource::Ogg:
       break;
   }
   return use(nullptr);
@@ -283,6 +289,20 @@ QByteArray fetchMp4Cover(const QString &path, int index, const Fingerprint &fp) 
                         if (it != items.end())
                           for (const TagLib::MP4::CoverArt &cover : it->second.toCoverArtList())
                             out.push_back(cover.data());
+                        return out;
+                      });
+}
+
+QByteArray fetchOggPicture(const QString &path, int index, const Fingerprint &fp) {
+  return fetchPicture(path, QMKAudioFile::Ogg, QMKTagPictureSource::OggPictures, index, fp,
+                      [](TagLib::IOStream *s) {
+                        std::vector<TagLib::ByteVector> out;
+                        int subType = 0;
+                        const std::unique_ptr<TagLib::Ogg::File> file =
+                            QMKOggCodec::open(s, &subType);
+                        if (TagLib::Ogg::XiphComment *comment = QMKOggCodec::commentOf(file.get()))
+                          for (TagLib::FLAC::Picture *picture : comment->pictureList())
+                            out.push_back(picture->data());
                         return out;
                       });
 }
@@ -407,6 +427,21 @@ Artwork QMKTagPictureSource::writtenMp4Cover(const QString &path, const QByteArr
                                              int coverIndex) {
   return writtenPicture(bytes, [path, coverIndex](const Fingerprint &fp) {
     return fetchMp4Cover(path, coverIndex, fp);
+  });
+}
+
+Artwork QMKTagPictureSource::oggPicture(const TagLib::ByteVector &bytes, int pictureIndex) {
+  return parsedPicture(bytes, [pictureIndex](const Scope &scope) {
+    return [path = scope.path, pictureIndex](const Fingerprint &fp) {
+      return fetchOggPicture(path, pictureIndex, fp);
+    };
+  });
+}
+
+Artwork QMKTagPictureSource::writtenOggPicture(const QString &path, const QByteArray &bytes,
+                                               int pictureIndex) {
+  return writtenPicture(bytes, [path, pictureIndex](const Fingerprint &fp) {
+    return fetchOggPicture(path, pictureIndex, fp);
   });
 }
 

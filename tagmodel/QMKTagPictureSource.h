@@ -18,7 +18,7 @@ class ByteVectorList;
 class QMKTagPictureSource {
  public:
   // How to reach the tag inside the file again.
-  enum Container { MPEG, FLAC, WAV, AIFF, MonkeysAudio, MP4 };
+  enum Container { MPEG, FLAC, WAV, AIFF, MonkeysAudio, MP4, Ogg };
 
   class Scope {
    public:
@@ -38,7 +38,7 @@ class QMKTagPictureSource {
   static const Scope *current();
 
   // Where pictures sit in a file.
-  enum Place { ID3Frames, FlacBlocks, Mp4Covers };
+  enum Place { ID3Frames, FlacBlocks, Mp4Covers, OggPictures };
 
   // While a writer holds the file at path parsed, the pictures of that file (at place, in
   // order) come from that parse instead of a new read of the file; they are still checked
@@ -78,6 +78,11 @@ class QMKTagPictureSource {
   // at path; null when bytes are not an image.
   static Artwork writtenFlacPicture(const QString &path, const QByteArray &bytes, int blockIndex);
   static Artwork writtenMp4Cover(const QString &path, const QByteArray &bytes, int coverIndex);
+
+  // The index-th METADATA_BLOCK_PICTURE picture of the comment of the Ogg file being read,
+  // and one just written there.
+  static Artwork oggPicture(const TagLib::ByteVector &bytes, int pictureIndex);
+  static Artwork writtenOggPicture(const QString &path, const QByteArray &bytes, int pictureIndex);
 
   // How many times picture bytes were fetched from files (for tests and benchmarks).
   static quint64 fetchCount();

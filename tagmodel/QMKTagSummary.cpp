@@ -9,10 +9,8 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
-#include <taglib/oggflacfile.h>
-#include <taglib/speexfile.h>
+#include <taglib/oggfile.h>
 #include <taglib/tpropertymap.h>
-#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
@@ -20,6 +18,7 @@
 #include <set>
 
 #include "tagmodel/QMKAudioFile.h"
+#include "tagmodel/QMKOggCodec.h"
 
 namespace {
 
@@ -165,24 +164,12 @@ QMKTagSummary QMKTagSummary::read(TagLib::IOStream *stream, int fileType, bool w
       return finish(f, extra, withTags);
     }
     case QMKAudioFile::Ogg: {
-      // Same detection order as the Ogg reader.
-      {
-        Ogg::FLAC::File f(stream, true);
-        if (f.isValid()) {
-          if (withTags && f.tag()) addFlacPictures(extra, f.tag()->pictureList());
-          return finish(f, extra, withTags);
-        }
-      }
-      {
-        Ogg::Vorbis::File f(stream, true);
-        if (f.isValid()) {
-          if (withTags && f.tag()) addFlacPictures(extra, f.tag()->pictureList());
-          return finish(f, extra, withTags);
-        }
-      }
-      Ogg::Speex::File f(stream, true);
-      if (withTags && f.isValid() && f.tag()) addFlacPictures(extra, f.tag()->pictureList());
-      return finish(f, extra, withTags);
+      int subType = 0;
+      const std::unique_ptr<Ogg::File> f = QMKOggCodec::open(stream, &subType);
+      if (!f) return {};
+      Ogg::XiphComment *comment = QMKOggCodec::commentOf(f.get());
+      if (withTags && comment) addFlacPictures(extra, comment->pictureList());
+      return finish(*f, extra, withTags);
     }
     default:
       return {};

@@ -21,9 +21,10 @@ struct Format {
 };
 
 const Format kFormats[] = {
-    {"mp3/id3v24.mp3", true}, {"m4a/items.m4a", true}, {"flac/xiph.flac", true},
-    {"ogg/vorbis.ogg", true}, {"ogg/flac.oga", true},  {"ogg/speex.ogg", true},
-    {"wav/id3.wav", true},    {"aiff/id3.aiff", true}, {"ape/tagged.ape", false},
+    {"mp3/id3v24.mp3", true},  {"m4a/items.m4a", true}, {"flac/xiph.flac", true},
+    {"ogg/vorbis.ogg", true},  {"ogg/flac.oga", true},  {"ogg/speex.ogg", true},
+    {"wav/id3.wav", true},     {"aiff/id3.aiff", true}, {"ape/tagged.ape", false},
+    {"ogg/tagged.opus", true},
 };
 
 QByteArray bytesOf(const QString &path) {
@@ -71,7 +72,7 @@ TEST(SavedAudio, EveryFormatDecodesToTheSamePcmAfterSavesThatGrowAndThatFit) {
     }
     ++decoded;
 
-    // Grows: a big picture (Ogg files take no pictures) and long lyrics.
+    // Grows: a big picture and long lyrics.
     const qint64 size = QFileInfo(path).size();
     ASSERT_TRUE(saveWith(path, [&](QMKAudioFile &f) {
       f.setTitle(QStringLiteral("Grown title"));
