@@ -140,7 +140,7 @@ bool QMKFlacAudioFile::saveNew(const QString &targetPath, QMKError *error) {
                                                    blocks);
       const QMKTagPictureSource::Parsed fromFrames(targetPath, QMKTagPictureSource::ID3Frames,
                                                    apic);
-      if (!QMKXiphPictures::fetchOriginals(images, writerError)) return false;
+      if (!fetchPictureBytes(images, writerError)) return false;
     }
 
     // One pass writes both tags with the same fields; the ID3v2 tag is rendered as v2.4

@@ -83,7 +83,7 @@ bool QMKOggAudioFile::saveNew(const QString &targetPath, QMKError *error) {
       TagLib::ByteVectorList held;
       for (const TagLib::FLAC::Picture *p : comment->pictureList()) held.append(p->data());
       const QMKTagPictureSource::Parsed parsed(targetPath, QMKTagPictureSource::OggPictures, held);
-      if (!QMKXiphPictures::fetchOriginals(images, writerError)) return false;
+      if (!fetchPictureBytes(images, writerError)) return false;
     }
     if (cleared) {
       comment->removeAllFields();

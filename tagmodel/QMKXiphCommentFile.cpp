@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tagmodel/QMKFormatSupport.h"
+#include "tagmodel/QMKHeldValues.h"
 #include "tagmodel/QMKTagMap.h"
 
 using namespace QMKFormatSupport;
@@ -81,27 +82,6 @@ bool sameValue(const QString &a, const QString &b) {
   return a.isEmpty() ? b.isEmpty() : a == b;
 }
 
-// Numbers are kept as text; one that does not read as a number would only put junk where
-// other programs look for a number, so the field keeps what it had.
-bool isNumberKey(const QString &key) {
-  return key == QMKField::Track || key == QMKField::DiscNumber || key == QMKField::Rating ||
-         key == u"BPM";
-}
-
-bool isNumberText(const QString &key, const QString &text) {
-  const QString t = text.trimmed();
-  const bool pair = key == QMKField::Track || key == QMKField::DiscNumber;
-  const qsizetype slash = pair ? t.indexOf(QLatin1Char('/')) : -1;
-  const auto digits = [](QStringView s) {
-    for (QChar c : s)
-      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
-  };
-  if (slash < 0) return !t.isEmpty() && digits(t);
-  const QStringView number = QStringView(t).left(slash), total = QStringView(t).mid(slash + 1);
-  return !total.isEmpty() && digits(number) && digits(total);
-}
-
 }  // namespace
 
 // The containers are opened by the subclasses; the comment itself has no file to read.
@@ -135,7 +115,8 @@ void QMKXiphCommentFile::saveXiphComments(TagLib::Ogg::XiphComment *comment) {
   for (const XiphField &field : xiphFields()) {
     const QString value = dic.text(field.key);
     if (sameValue(value, held.fields.text(field.key))) continue;
-    if (!value.isEmpty() && isNumberKey(field.key) && !isNumberText(field.key, value)) continue;
+    // A number that is no number would only put junk where others look for a number.
+    if (QMKNumberField::isUnwritable(field.key, value)) continue;
     if (!value.isEmpty())
       comment->addField(field.name, toTagUtf8(value), true);
     else

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "tagmodel/QMKSaveError.h"
 #include "tagmodel/QMKTagLibString.h"
 
 namespace QMKXiphPictures {
@@ -85,17 +84,6 @@ void writeInto(Owner *owner, const QMKArtworkList &images, QList<QByteArray> *st
 }
 
 }  // namespace
-
-bool fetchOriginals(const QMKArtworkList &images, QMKError *error) {
-  for (const Artwork &image : images) {
-    if (!image.hasOriginalData() || !image.data().isEmpty()) continue;
-    QMKError::fill(error, QMKSaveError::Domain, QMKSaveError::ArtworkUnreadableCode,
-                   QStringLiteral("A picture of the file could not be read back; the file was "
-                                  "left unchanged."));
-    return false;
-  }
-  return true;
-}
 
 void write(TagLib::FLAC::File *file, const QMKArtworkList &images, QList<QByteArray> *stored) {
   writeInto(file, images, stored);

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QList>
 
-#include "platform/QMKError.h"
 #include "tagmodel/QMKFieldDictionary.h"
 
 namespace TagLib {
@@ -26,13 +25,9 @@ class XiphComment;
 // reader never showed (no image in it) is no part of the list and stays.
 namespace QMKXiphPictures {
 
-// The original bytes of each picture that has them, taken now (they stay cached in the
-// picture): a writer calls this while the file they come from is still as it was read.
-// False with an error when one can no longer be fetched (QMKSaveError::ArtworkUnreadableCode).
-bool fetchOriginals(const QMKArtworkList &images, QMKError *error);
-
-// Writes images into the owner; stored[i] is the new bytes written for images[i], empty
-// where it kept a structure it already had or where it could not be encoded.
+// Writes images into the owner. The pictures' original bytes must have been fetched before
+// the owner changed (QMKFormatSupport::fetchPictureBytes). stored[i] is the new bytes
+// written for images[i], empty where it kept a structure or could not be encoded.
 void write(TagLib::FLAC::File *file, const QMKArtworkList &images, QList<QByteArray> *stored);
 void write(TagLib::Ogg::XiphComment *comment, const QMKArtworkList &images,
            QList<QByteArray> *stored);
