@@ -8,6 +8,7 @@
 #include "library/MyTableHeaderView.h"
 #include "library/MyTableView.h"
 #include "library/VXColumnCatalog.h"
+#include "library/VXLibraryLog.h"
 #include "library/VXLibraryUtils.h"
 #include "library/VXLibraryViewController.h"
 #include "platform/Localizer.h"
@@ -162,7 +163,7 @@ void VXLibraryColumns::setUpTableColumns() {
     const VXColumnEntry *entry = VXColumnCatalog::entry(id);
     if (!entry || columns.contains(id)) continue;
     if (entry->localizedTitle().isEmpty()) {
-      qDebug("invalid title : %s", qUtf8Printable(id));
+      qCDebug(lcLibrary, "invalid title : %s", qUtf8Printable(id));
       continue;
     }
     const double cached = gWidthCache.value(id).toDouble();

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -20,7 +19,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <system_error>
 #include <thread>
 
@@ -30,6 +28,7 @@
 #include "library/VXColumnCatalog.h"
 #include "library/VXImportPathIndex.h"
 #include "library/VXLibraryColumns.h"
+#include "library/VXLibraryLog.h"
 #include "library/VXLibrarySearchSort.h"
 #include "library/VXLibraryUtils.h"
 #include "library/VXLibraryViewControllerDelegate.h"
@@ -269,7 +268,7 @@ QStringList expandPaths(const QStringList &paths, const std::atomic<bool> &cance
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0) {
       const std::string reason = std::error_code(errno, std::generic_category()).message();
-      std::fprintf(stderr, "lstat error: %s: %s\n", native.constData(), reason.c_str());
+      qCDebug(lcLibrary, "lstat error: %s: %s", native.constData(), reason.c_str());
       continue;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -299,7 +298,7 @@ void VXLibraryViewController::runImport(std::shared_ptr<ImportJob> job) {
     if (shared.bLoadCanceled) break;
     const QString &path = expanded[i];
     if (!shared.index.claim(path)) {
-      qDebug("already exsist...%s", qUtf8Printable(path));
+      qCDebug(lcLibrary, "already exsist...%s", qUtf8Printable(path));
       ++job->duplicates;
       continue;
     }
@@ -307,7 +306,7 @@ void VXLibraryViewController::runImport(std::shared_ptr<ImportJob> job) {
     QMKAudioFilePtr item = QMKAudioFileMgr::createAudioFileWithPath(path, true);
     if (!item) {
       shared.index.release(path);
-      qDebug("load %s failed!", qUtf8Printable(path));
+      qCDebug(lcLibrary, "load %s failed!", qUtf8Printable(path));
       continue;
     }
     const double fraction = double(firstPosition.value(path, i) + 1) / total;
