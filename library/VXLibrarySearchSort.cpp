@@ -112,6 +112,14 @@ void sortBy(QMKAudioFileList &list, const VXColumnEntry &column, bool descending
   list.swap(out);
 }
 
+// The sort command key of a column, or -1 when the sort menu has none for it.
+int sortCommandKeyOf(const QString &identifier) {
+  for (int key = 0; key <= 9; ++key)
+    if (const VXColumnEntry *c = sortCommandColumn(key); c && c->identifier == identifier)
+      return key;
+  return -1;
+}
+
 }  // namespace
 
 VXLibrarySearchSort::VXLibrarySearchSort(VXLibraryViewController &library)
@@ -199,11 +207,22 @@ QAction *VXLibrarySearchSort::sortMenuItem(int tag) const {
 }
 
 void VXLibrarySearchSort::refreshSortMenu() {
-  const int checked = lastSortType_ * 100 + lastADType_;
   for (QAction *top : sortMenu_->actions())
     if (QMenu *sub = top->menu())
       for (QAction *a : sub->actions())
-        a->setChecked(lastSortType_ >= 0 && a->data().toInt() == checked);
+        a->setChecked(checkedSortTag_ >= 0 && a->data().toInt() == checkedSortTag_);
+}
+
+void VXLibrarySearchSort::showCurrentSort(const QString &identifier, bool descending) {
+  sortColumn_ = identifier;
+  sortDescending_ = descending;
+  const int key = sortCommandKeyOf(identifier);
+  checkedSortTag_ = key < 0 ? -1 : key * 100 + (descending ? 1 : 0);
+  const int logical = lib_.model_->columnOf(identifier);
+  lib_.header_->setSortIndicatorShown(logical >= 0);
+  if (logical >= 0)
+    lib_.header_->setSortIndicator(logical, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  refreshSortMenu();
 }
 
 void VXLibrarySearchSort::sortStyleChanged(int tag) {
@@ -211,9 +230,16 @@ void VXLibrarySearchSort::sortStyleChanged(int tag) {
   lastADType_ = tag % 100;
   if (const VXColumnEntry *column = sortCommandColumn(lastSortType_)) {
     // Files without a value go last either way: they are rarely what the user looks for.
-    keyCache_->sort(lib_.aryItems_, *column, lastADType_ != 0);
-    lib_.header_->setSortIndicatorShown(false);
-    lib_.searchKeywordChanged();
+    // The search is applied again so that the current list follows; the selected files
+    // stay selected wherever the sort puts them.
+    lib_.searchTimer_.stop();
+    lib_.keepSelectedFiles([&] {
+      keyCache_->sort(lib_.aryItems_, *column, lastADType_ != 0);
+      showCurrentSort(column->identifier, lastADType_ != 0);
+      lib_.applySearch();
+      lib_.reloadData();
+    });
+    lib_.notifySelectionChanged();
   }
   sortImageName_ =
       lastADType_ == 0 ? QStringLiteral("lib_sort_asend") : QStringLiteral("lib_sort_desend");
@@ -225,22 +251,19 @@ void VXLibrarySearchSort::sortByColumn(const QString &identifier, Qt::SortOrder 
   const VXColumnEntry *entry = VXColumnCatalog::entry(identifier);
   QMKAudioFileList &list = lib_.currentList();
   if (!entry || list.isEmpty()) return;
-  const QMKAudioFilePtr selected = lib_.selectedItem();
-  sortBy(list, *entry, order == Qt::DescendingOrder);
-  ++lib_.suppressSelectionNotify_;
-  if (selected) lib_.selectRows({int(list.indexOf(selected))});
-  lib_.reloadData();
-  --lib_.suppressSelectionNotify_;
+  lib_.keepSelectedFiles([&] {
+    sortBy(list, *entry, order == Qt::DescendingOrder);
+    lib_.reloadData();
+  });
 }
 
 void VXLibrarySearchSort::headerSectionClicked(int logical) {
   const QString id = lib_.model_->columnIdentifier(logical);
   if (!VXColumnCatalog::entry(id)) return;
-  Qt::SortOrder order = Qt::AscendingOrder;
-  if (lib_.header_->isSortIndicatorShown() && lib_.header_->sortIndicatorSection() == logical)
-    order = lib_.header_->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                     : Qt::AscendingOrder;
-  lib_.header_->setSortIndicatorShown(true);
-  lib_.header_->setSortIndicator(logical, order);
-  sortByColumn(id, order);
+  // The header flips its indicator on a click before it reports the click, so the order
+  // follows what this class last sorted by, not the indicator.
+  const bool again = lib_.header_->isSortIndicatorShown() && sortColumn_ == id;
+  const bool descending = again && !sortDescending_;
+  showCurrentSort(id, descending);
+  sortByColumn(id, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }

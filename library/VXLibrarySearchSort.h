@@ -48,6 +48,9 @@ class VXLibrarySearchSort : public QObject {
   // Sorts the current list by a column's value.
   void sortByColumn(const QString &identifier, Qt::SortOrder order);
   void headerSectionClicked(int logical);
+  // The sort in force: the header's indicator on its column and the sort menu's check mark
+  // (none when the menu has no item for the column).
+  void showCurrentSort(const QString &identifier, bool descending);
 
  private:
   VXLibraryViewController &lib_;
@@ -59,6 +62,9 @@ class VXLibrarySearchSort : public QObject {
   int lastSortType_ = -1;
   int lastADType_ = -1;
   QString sortImageName_;
+  QString sortColumn_;  // column of the sort in force, empty when none
+  bool sortDescending_ = false;
+  int checkedSortTag_ = -1;
   QMenu *searchMenu_ = nullptr;
   QMenu *sortMenu_ = nullptr;
 };

@@ -338,12 +338,18 @@ void VXLibraryViewController::drainImport(const std::shared_ptr<ImportJob> &job)
       for (int k = 0; k < count; ++k) aryItems_[pos + k] = batch[k].item;
     }
   };
+  const QMKAudioFileList selected = selectedItems();
+  const QMKAudioFilePtr current = selectedItem();
   ++suppressSelectionNotify_;
   // While a search is active the new files show up when it is re-applied at the end.
   if (!isSearchActive() && model_->list() == &aryItems_)
     model_->insertRowsOf(pos, count, insert);
   else
     insert();
+  // Inserted rows move the selection with its files; a table that had to be reset instead
+  // forgot it.
+  if (!selected.isEmpty() && selectedRows().size() != selected.size())
+    selectFiles(selected, current);
   --suppressSelectionNotify_;
   if (!append) job->index += count;
   for (const auto &p : batch) shared_->index.commit(p.item->filePath());
@@ -477,6 +483,36 @@ void VXLibraryViewController::reloadData() {
   tableView_->refreshState(false);
   updateSegments();
   emit tableReloaded();
+}
+
+void VXLibraryViewController::keepSelectedFiles(const std::function<void()> &change) {
+  const QMKAudioFileList files = selectedItems();
+  const QMKAudioFilePtr current = selectedItem();
+  ++suppressSelectionNotify_;
+  change();
+  if (!files.isEmpty()) selectFiles(files, current);
+  --suppressSelectionNotify_;
+}
+
+void VXLibraryViewController::selectFiles(const QMKAudioFileList &files,
+                                          const QMKAudioFilePtr &current) {
+  const QMKAudioFileList &list = filteredItems();
+  QHash<const QMKAudioFile *, int> rowOf;
+  rowOf.reserve(list.size());
+  for (int row = 0; row < list.size(); ++row) rowOf.insert(list[row].get(), row);
+  QList<int> rows;
+  for (const auto &file : files)
+    if (const auto it = rowOf.constFind(file.get()); it != rowOf.constEnd()) rows.append(*it);
+  if (rows.isEmpty()) {
+    tableView_->selectionModel()->clearSelection();
+    return;
+  }
+  selectRows(rows);
+  const int currentRow = current ? rowOf.value(current.get(), -1) : -1;
+  if (currentRow < 0) return;
+  tableView_->selectionModel()->setCurrentIndex(model_->index(currentRow, 0),
+                                                QItemSelectionModel::NoUpdate);
+  tableView_->scrollTo(model_->index(currentRow, 0));
 }
 
 void VXLibraryViewController::notifySelectionChanged() {
@@ -683,8 +719,10 @@ QMenu *VXLibraryViewController::menuForRightClick() {
 
 void VXLibraryViewController::searchKeywordChanged() {
   searchTimer_.stop();
-  applySearch();
-  reloadData();
+  keepSelectedFiles([this] {
+    applySearch();
+    reloadData();
+  });
   notifySelectionChanged();
 }
 

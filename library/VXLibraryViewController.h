@@ -83,6 +83,10 @@ class VXLibraryViewController : public QWidget {
   QMKAudioFilePtr nextItem(const QMKAudioFilePtr &file) const;
   // Reloads the table keeping the selected rows.
   void reloadData();
+  // Runs change (which may reorder, filter or grow the current list) and selects the same
+  // files again where they still are in the current list, the same one current. Sends no
+  // selection news of its own.
+  void keepSelectedFiles(const std::function<void()> &change);
 
   // --- search and sort ---
   // (the state lives in VXLibrarySearchSort)
@@ -222,6 +226,7 @@ class VXLibraryViewController : public QWidget {
   void drainImport(const std::shared_ptr<ImportJob> &job);
   void finishImport(const std::shared_ptr<ImportJob> &job);
   void updateSegments();
+  void selectFiles(const QMKAudioFileList &files, const QMKAudioFilePtr &current);
 
   struct Shared;
   std::shared_ptr<Shared> shared_;
