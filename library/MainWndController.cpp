@@ -35,8 +35,17 @@
 #include "tagmodel/QMKLegacyEncoding.h"
 
 namespace {
+
 MainWndController *gShared = nullptr;
+
+// Files whose values differ from the disk: edited ones, and those whose save failed (their
+// edits are still in memory, the file on disk as it was).
+bool isRestorable(const QMKAudioFilePtr &file) {
+  return file &&
+         (file->status() == QMKAudioFile::Modified || file->status() == QMKAudioFile::SaveFailed);
 }
+
+}  // namespace
 
 MainWndController *MainWndController::sharedMainWndController() {
   return gShared;
@@ -338,7 +347,7 @@ void MainWndController::flushMainButtonState(const QMKAudioFilePtr &file) {
   // Clearing every file starts from a selected one, as the question assumes.
   actClearAllTags_->setEnabled(hasFile);
   pBtnActions_->setEnabled(hasFile);
-  actRestoreCurrent_->setEnabled(hasFile && file->status() == QMKAudioFile::Modified);
+  actRestoreCurrent_->setEnabled(isRestorable(file));
   updateListActions();
 }
 
@@ -434,7 +443,7 @@ void MainWndController::restoreDown() {
   const QMKAudioFilePtr sel = selectedItem();
   if (!sel) return;
   long restored = 0;
-  if (sel->status() == QMKAudioFile::Modified) {
+  if (isRestorable(sel)) {
     sel->restoreFromLocal();
     restored = 1;
   }
@@ -449,7 +458,7 @@ void MainWndController::restoreAllDown() {
   const QList<QMKAudioFilePtr> list = filteredItems();
   long modified = 0;
   for (const auto &file : list)
-    if (file->status() == QMKAudioFile::Modified) ++modified;
+    if (isRestorable(file)) ++modified;
   if (modified == 0) return;
   const int answer = Prompter::shared().ask(
       Localizer::trFormat(QStringLiteral("RestoreAllTip"), modified), QString(),
@@ -458,7 +467,7 @@ void MainWndController::restoreAllDown() {
   if (answer != 0) return;
   long restored = 0;
   for (const auto &file : list) {
-    if (file->status() != QMKAudioFile::Modified) continue;
+    if (!isRestorable(file)) continue;
     file->restoreFromLocal();
     ++restored;
   }

@@ -306,3 +306,28 @@ TEST_F(MainWindowTest, StatusLineRestsOnTheFileCountAndTotalTime) {
   qmktest::drainEvents();
   EXPECT_EQ(wnd_->bottomTipsLbl()->stringValue(), QString());
 }
+
+TEST_F(MainWindowTest, FilesWhoseSaveFailedCanBeRestored) {
+  fillLibrary({{{"name", "a.mp3"}}, {{"name", "b.mp3"}}, {{"name", "c.mp3"}}});
+  // A failed save leaves the edits in memory and the file on disk as it was.
+  for (int i : {0, 1}) {
+    auto file = lib_->aryItems()[i];
+    file->dicReadInfo().setText(QStringLiteral("Title"), QStringLiteral("Unsaved"));
+    file->setStatus(QMKAudioFile::SaveFailed);
+  }
+  lib_->selectRows({0});
+  qmktest::drainEvents();
+  EXPECT_TRUE(wnd_->restoreCurrentAction()->isEnabled());
+  wnd_->restoreDown();
+  EXPECT_EQ(lib_->aryItems()[0]->status(), QMKAudioFile::AsOnDisk);
+  EXPECT_EQ(lib_->aryItems()[0]->dicReadInfo().text("Title"), "");
+  EXPECT_FALSE(wnd_->restoreCurrentAction()->isEnabled());
+
+  prompter_.answerAlert(0);  // Confirm
+  wnd_->restoreAllDown();
+  EXPECT_EQ(prompter_.alertTexts().value(0),
+            Localizer::trFormat(QStringLiteral("RestoreAllTip"), 1));
+  EXPECT_EQ(lib_->aryItems()[1]->status(), QMKAudioFile::AsOnDisk);
+  EXPECT_EQ(lib_->aryItems()[1]->dicReadInfo().text("Title"), "");
+  EXPECT_EQ(statusMessages().last(), QStringLiteral("1 file(s) has been restored from local file"));
+}
