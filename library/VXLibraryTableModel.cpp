@@ -5,6 +5,7 @@
 #include "library/VXColumnCatalog.h"
 #include "library/VXLibraryUtils.h"
 #include "library/VXStatusImages.h"
+#include "platform/Localizer.h"
 
 const QString VXLibraryTableModel::TableSortDragType = QStringLiteral("TableSortDragType");
 
@@ -64,6 +65,30 @@ void VXLibraryTableModel::setPlayingFile(const QMKAudioFile *file) {
     emit dataChanged(index(0, status), index(rows_ - 1, status), {Qt::DecorationRole});
 }
 
+int VXLibraryTableModel::shownStatus(const QMKAudioFile &file) {
+  // A file that could not be read carries the warning light until the user edits it.
+  if (file.readFailed() && file.status() != QMKAudioFile::Modified) return QMKAudioFile::Missing;
+  return file.status();
+}
+
+QString VXLibraryTableModel::statusToolTip(const QMKAudioFile &file) {
+  if (file.readFailed() && file.status() != QMKAudioFile::Modified &&
+      file.status() != QMKAudioFile::Missing)
+    return Localizer::trFormat(QStringLiteral("Could not be read: %@"), file.readError().message);
+  switch (file.status()) {
+    case QMKAudioFile::AsOnDisk:
+      return Localizer::tr(QStringLiteral("Tags as on disk"));
+    case QMKAudioFile::Modified:
+      return Localizer::tr(QStringLiteral("Modified, not saved yet"));
+    case QMKAudioFile::Missing:
+      return Localizer::tr(QStringLiteral("File not found"));
+    case QMKAudioFile::SaveFailed:
+      return Localizer::tr(QStringLiteral("Saving failed: the file on disk is unchanged"));
+    default:
+      return {};
+  }
+}
+
 int VXLibraryTableModel::rowCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : rows_;
 }
@@ -80,12 +105,14 @@ QVariant VXLibraryTableModel::data(const QModelIndex &index, int role) const {
   const bool isStatus = id == VXColumnCatalog::StatusColumn;
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
       if (isStatus) return {};
+      return VXLibraryUtils::getObjectValue(*file, id, index.row());
+    case Qt::ToolTipRole:
+      if (isStatus) return statusToolTip(*file);
       return VXLibraryUtils::getObjectValue(*file, id, index.row());
     case Qt::DecorationRole:
       if (!isStatus) return {};
-      return VXStatusImages::imageForStatus(file->status(), file == playing_);
+      return VXStatusImages::imageForStatus(shownStatus(*file), file == playing_);
     case Qt::TextAlignmentRole:
       if (isStatus) return int(Qt::AlignCenter);
       if (id == VXColumnCatalog::NumberColumn) return int(Qt::AlignRight | Qt::AlignVCenter);

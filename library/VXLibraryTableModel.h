@@ -37,6 +37,11 @@ class VXLibraryTableModel : public QAbstractTableModel {
   void refreshAll();  // same rows, values may have changed
   void insertRowsOf(int first, int count, const std::function<void()> &mutate);
 
+  // The light a file's row shows: its status, or the warning light (missing) for a file
+  // that could not be read; and the light's tool tip, which says why.
+  static int shownStatus(const QMKAudioFile &file);
+  static QString statusToolTip(const QMKAudioFile &file);
+
   // The file whose status shows the playing variant.
   void setPlayingFile(const QMKAudioFile *file);
 
