@@ -373,6 +373,8 @@ void VXConfirmExportWndCtl::saveID3AttribInfoThread() {
   auto postSteps = [&] {
     if (pendingSteps.isEmpty()) return;
     MainThread::post([self, steps = std::exchange(pendingSteps, {}), count] {
+      // The files take over what was written even when the window is going away.
+      for (const Step &step : steps) applyStep(step);
       if (self && !self->destroying_) self->progressSteps(steps, count);
     });
     sinceSteps.restart();
@@ -401,18 +403,22 @@ void VXConfirmExportWndCtl::saveID3AttribInfoThread() {
       continue;
     }
 
+    // The main thread keeps showing the file while it is written: conversion, numbering and
+    // the write's own changes (pictures rebound to the new file) happen on a copy, which the
+    // file takes over in its progress step.
+    const QMKAudioFilePtr saving = file->copyForSave();
     // Only a file with pending edits is written by its object; the others keep their values
     // as read, and a save of many untouched files costs next to nothing.
-    const int status = file->status();
+    const int status = saving->status();
     if (status == QMKAudioFile::Modified || status == QMKAudioFile::SaveFailed ||
-        file->encodingChanged())
-      file->convertToEncoding(encoding);
+        saving->encodingChanged())
+      saving->convertToEncoding(encoding);
 
-    if (file->bTrackNumAuto()) {
-      const QStringList parts = file->track().split(QLatin1Char('/'));
+    if (saving->bTrackNumAuto()) {
+      const QStringList parts = saving->track().split(QLatin1Char('/'));
       QString track = Localizer::format(numberFormat, positions.value(file.get(), -1) + 1);
       if (parts.size() >= 2) track += Localizer::format(QStringLiteral("/%@"), parts.at(1));
-      file->setTrack(track);
+      saving->setTrack(track);
     }
 
     QString dest = path;
@@ -469,25 +475,19 @@ void VXConfirmExportWndCtl::saveID3AttribInfoThread() {
 
     if (saveWillWriteHook) saveWillWriteHook(file, target);
     // A file whose last write failed still holds unsaved edits: try it again.
-    if (file->status() == QMKAudioFile::SaveFailed) file->setEncodingChanged(true);
+    if (saving->status() == QMKAudioFile::SaveFailed) saving->setEncodingChanged(true);
     QMKError error;
-    const bool written = file->saveNew(target, &error);
-    const bool failed = !written && (file->status() == QMKAudioFile::SaveFailed ||
+    const bool written = saving->saveNew(target, &error);
+    const bool failed = !written && (saving->status() == QMKAudioFile::SaveFailed ||
                                      error.code != 0 || !error.domain.isEmpty());
     if (written) ++saved;
     if (failed) {
-      // Keep the edits pending and visible: the next save tries again, and quitting asks.
       aryFailedFiles_ << file->fileName();
-      file->setStatus(QMKAudioFile::SaveFailed);
-      file->setEncodingChanged(true);
       qCDebug(lcLibrary).noquote()
           << QStringLiteral("Save failed: %1 (%2)").arg(target, error.domain);
-    } else {
-      file->setStatus(QMKAudioFile::AsOnDisk);
-      file->setEncodingChanged(false);
     }
 
-    pendingSteps.append({file, index});
+    pendingSteps.append({file, saving, failed, index});
     if (sinceSteps.elapsed() >= kStepIntervalMs) postSteps();
   }
 
@@ -496,6 +496,23 @@ void VXConfirmExportWndCtl::saveID3AttribInfoThread() {
   MainThread::post([self, lastFile, items, saved] {
     if (self && !self->destroying_) self->summaryStep(lastFile, items, saved);
   });
+}
+
+void VXConfirmExportWndCtl::applyStep(const Step &step) {
+  QMKAudioFile &file = *step.file;
+  if (!file.adoptSaved(*step.saved)) {
+    // Edited while it was written: the newer values wait for the next save.
+    file.setStatus(QMKAudioFile::Modified);
+    return;
+  }
+  if (step.failed) {
+    // Keep the edits pending and visible: the next save tries again, and quitting asks.
+    file.setStatus(QMKAudioFile::SaveFailed);
+    file.setEncodingChanged(true);
+  } else {
+    file.setStatus(QMKAudioFile::AsOnDisk);
+    file.setEncodingChanged(false);
+  }
 }
 
 void VXConfirmExportWndCtl::progressSteps(const QList<Step> &steps, int count) {

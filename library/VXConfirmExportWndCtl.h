@@ -91,13 +91,18 @@ class VXConfirmExportWndCtl : public QDialog {
  private:
   void buildUi();
   void saveID3AttribInfoThread();
-  // A file the worker is done with, at its index in the save list.
+  // A file the worker is done with, at its index in the save list. The worker converts,
+  // numbers and writes a copy of the file (saved), so the library can go on showing the
+  // file itself; the step brings the outcome back to it on the main thread.
   struct Step {
     QMKAudioFilePtr file;
+    QMKAudioFilePtr saved;
+    bool failed = false;
     int index = 0;
   };
   // Main-thread steps posted by the worker. Steps arrive in order, several at a time.
   void progressSteps(const QList<Step> &steps, int count);
+  static void applyStep(const Step &step);
   void summaryStep(const QMKAudioFilePtr &lastFile, const QList<QMKAudioFilePtr> &items, int saved);
   void canceledStep();
   void joinWorker();

@@ -32,6 +32,11 @@ QMKAudioFile::QMKAudioFile(CopyTag) : dicReadInfo_(std::make_shared<QMKFieldDict
 
 QMKAudioFile::~QMKAudioFile() = default;
 
+namespace {
+// Set while copyForSave() runs copy(): the copy takes its status without announcing it.
+thread_local bool tQuietCopy = false;
+}  // namespace
+
 void QMKAudioFile::dumpMediaAttribInfo(QMKError *) {}
 
 bool QMKAudioFile::saveNew(const QString &targetPath, QMKError *error) {
@@ -70,8 +75,45 @@ std::shared_ptr<QMKAudioFile> QMKAudioFile::copyInto(std::shared_ptr<QMKAudioFil
   target->duration_ = duration_;
   target->strTagVersion_ = strTagVersion_;
   target->strMineType_ = strMineType_;
-  target->setStatus(status());
+  if (tQuietCopy)
+    target->status_ = status();
+  else
+    target->setStatus(status());
   return target;
+}
+
+std::shared_ptr<QMKAudioFile> QMKAudioFile::copyForSave() const {
+  tQuietCopy = true;
+  std::shared_ptr<QMKAudioFile> target = copy();
+  tQuietCopy = false;
+  if (!target) return target;
+  target->dicReadInfo_ = std::make_shared<QMKFieldDictionary>(*dicReadInfo_);
+  target->sourceRevision_ = dicReadInfo_->revision();
+  target->dicCustomTags_ = dicCustomTags_;
+  target->dicURLCustomTags_ = dicURLCustomTags_;
+  target->readError_ = readError_;
+  target->eumFileSubType_ = eumFileSubType_;
+  target->tagType_ = tagType_;
+  target->id3v2MajorVersion_ = id3v2MajorVersion_;
+  target->id3v2RevisionVersion_ = id3v2RevisionVersion_;
+  target->ratingCounter_ = ratingCounter_;
+  return target;
+}
+
+bool QMKAudioFile::adoptSaved(const QMKAudioFile &saved) {
+  if (dicReadInfo_->revision() != saved.sourceRevision_) return false;
+  // A copy nobody changed still shares its data: taking it back would only mark the values
+  // changed for every cache of them.
+  if (!dicReadInfo_->isSharedWith(*saved.dicReadInfo_)) *dicReadInfo_ = *saved.dicReadInfo_;
+  dicCustomTags_ = saved.dicCustomTags_;
+  dicURLCustomTags_ = saved.dicURLCustomTags_;
+  tagsCleared_ = saved.tagsCleared_;
+  strTagVersion_ = saved.strTagVersion_;
+  tagType_ = saved.tagType_;
+  id3v2MajorVersion_ = saved.id3v2MajorVersion_;
+  id3v2RevisionVersion_ = saved.id3v2RevisionVersion_;
+  ratingCounter_ = saved.ratingCounter_;
+  return true;
 }
 
 bool QMKAudioFile::saveThroughSafeSave(

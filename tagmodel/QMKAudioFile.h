@@ -71,6 +71,15 @@ class QMKAudioFile : public std::enable_shared_from_this<QMKAudioFile> {
   virtual bool saveNew(const QString &targetPath, QMKError *error = nullptr);
   // A new object of the same class sharing this one's field dictionary (see copy rule).
   virtual std::shared_ptr<QMKAudioFile> copy() const;
+  // A copy with its own field dictionary, custom tags and every other member, for a save
+  // worker to convert, number and write while the main thread goes on showing this object.
+  // It announces nothing: nobody observes it.
+  std::shared_ptr<QMKAudioFile> copyForSave() const;
+  // Main thread: takes over what writing a copyForSave() copy changed (converted and
+  // renumbered values, pictures now pointing at the file just written, the tag flags).
+  // False, changing nothing, when this object's values were edited after the copy was made:
+  // they are newer than what was written.
+  bool adoptSaved(const QMKAudioFile &saved);
 
   void initProperties();
   void clearAllTags();
@@ -302,8 +311,12 @@ class QMKAudioFile : public std::enable_shared_from_this<QMKAudioFile> {
   qint64 id3v2MajorVersion_ = 0;
   qint64 id3v2RevisionVersion_ = 0;
   quint64 ratingCounter_ = 0;
+  // Members added here are carried by copyForSave() and, where a write may change them,
+  // taken back by adoptSaved().
 
  private:
+  // Of a copyForSave() copy: the revision of the source's dictionary when it was copied.
+  quint64 sourceRevision_ = 0;
   // Expires with the object, so a status announcement queued for an object that is not
   // owned by a shared_ptr can tell that the object is gone.
   std::shared_ptr<const bool> lifeToken_ = std::make_shared<const bool>(true);

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
@@ -516,4 +517,67 @@ TEST_F(SaveEngineTest, SheetKeepsItsFolderAndStaysOpenOnABadOne) {
   ASSERT_TRUE(qmktest::waitUntil([again] { return !again->isSaving(); }, 30000));
   EXPECT_EQ(host_->afterSave, QList<bool>{true});
   EXPECT_TRUE(desktop_.calls().isEmpty());
+}
+
+TEST_F(SaveEngineTest, FilesTheListShowsChangeOnlyInTheirMainThreadStep) {
+  const QString kChineseTitle = QStringLiteral("中文标题");
+  for (int i = 0; i < 6; ++i) {
+    QMKAudioFilePtr file =
+        add(QStringLiteral("n%1.mp3").arg(i), QStringLiteral("mp3/legacy-latin1.mp3"), false);
+    file->setTrack(QStringLiteral("1/9"));
+    file->setBTrackNumAuto(true);
+    file->setStatus(QMKAudioFile::Modified);
+  }
+  const QString titleAsRead = host_->list.first()->title();
+  ASSERT_NE(titleAsRead, kChineseTitle);
+  QMKLegacyEncoding::setCurrent(TextEncodings::canonicalName(QStringLiteral("GBK")));
+  // Just before each write, on the worker: the object the list draws is still as it was.
+  QStringList seenBeforeWrite;
+  engine_->saveWillWriteHook = [&](const QMKAudioFilePtr &file, const QString &) {
+    const QMKAudioFile &shown = *file;
+    seenBeforeWrite << shown.track() + u'|' + shown.title();
+  };
+  // Meanwhile the main thread reads every file, as the table does when it repaints.
+  QTimer reader;
+  int reads = 0;
+  QObject::connect(&reader, &QTimer::timeout, [&] {
+    for (const QMKAudioFilePtr &file : host_->list) {
+      const QMKAudioFile &shown = *file;
+      reads += int(shown.title().size() + shown.track().size());
+      if (const QMKArtworkList *pictures = shown.dicReadInfo().artworkList(QMKField::AlbumImg))
+        reads += int(pictures->size());
+    }
+  });
+  reader.start(0);
+  engine_->startWithItems(host_->list, true, false);
+  ASSERT_TRUE(finished());
+  reader.stop();
+  QMKLegacyEncoding::setCurrent(QString());
+
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(seenBeforeWrite, QStringList(6, QStringLiteral("1/9|") + titleAsRead));
+  for (int i = 0; i < 6; ++i) {
+    const QMKAudioFilePtr &file = host_->list.at(i);
+    const QString track = QStringLiteral("%1/9").arg(i + 1, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(file->track(), track);
+    EXPECT_EQ(file->title(), kChineseTitle);
+    EXPECT_EQ(file->status(), QMKAudioFile::AsOnDisk);
+    const QMKAudioFilePtr onDisk = reread(file->filePath());
+    EXPECT_EQ(onDisk->track(), track);
+    EXPECT_EQ(onDisk->title(), kChineseTitle);
+  }
+}
+
+TEST_F(SaveEngineTest, AnEditMadeWhileTheFileIsWrittenStaysForTheNextSave) {
+  QMKAudioFilePtr a = add(QStringLiteral("a.mp3"));
+  QMKAudioFilePtr b = add(QStringLiteral("b.mp3"));
+  engine_->saveWillWriteHook = [&](const QMKAudioFilePtr &file, const QString &) {
+    if (file == a) MainThread::runAndWait([&] { a->setTitle(QStringLiteral("Typed meanwhile")); });
+  };
+  engine_->startWithItems(host_->list, true, false);
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(reread(a->filePath())->title(), QStringLiteral("Edited a.mp3"));
+  EXPECT_EQ(a->title(), QStringLiteral("Typed meanwhile"));
+  EXPECT_EQ(a->status(), QMKAudioFile::Modified);
+  EXPECT_EQ(b->status(), QMKAudioFile::AsOnDisk);
 }
