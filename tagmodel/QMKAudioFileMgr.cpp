@@ -1,6 +1,10 @@
 #include "tagmodel/QMKAudioFileMgr.h"
 
+#include <sys/stat.h>
+
 #include <QFileInfo>
+
+#include "platform/FileNames.h"
 
 #include "tagmodel/QMKAIFFAudioFile.h"
 #include "tagmodel/QMKAPEAudioFile.h"
@@ -52,9 +56,13 @@ QMKAudioFilePtr makeByName(const QString &name) {
 
 QMKAudioFilePtr QMKAudioFileMgr::createAudioFileWithPath(const QString &path,
                                                          bool dumpImmediately) {
+  // A folder is never an audio file; import expands folders before it gets here. Asked by
+  // the name's bytes, which Qt's file classes cannot spell when they are not UTF-8.
+  struct stat st;
+  if (path.isEmpty() || ::stat(FileNames::encode(path).constData(), &st) != 0 ||
+      S_ISDIR(st.st_mode))
+    return nullptr;
   const QFileInfo info(path);
-  // A folder is never an audio file; import expands folders before it gets here.
-  if (path.isEmpty() || !info.exists() || info.isDir()) return nullptr;
 
   const QString ext = info.suffix();
   const Kind *chosen = &kinds().first();

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 
-QMKEditStream::QMKEditStream(const QString &path, Access access) : path_(path.toStdString()) {
+#include "platform/FileNames.h"
+
+QMKEditStream::QMKEditStream(const QString &path, Access access)
+    : path_(FileNames::encode(path).toStdString()) {
   // Without blocking: the path may name a pipe or a device, which the caller refuses once
   // it sees the status; a regular file ignores the flag.
   fd_ = ::open(path_.c_str(), (access == ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);

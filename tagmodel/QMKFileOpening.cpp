@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileNames.h"
 #include "tagmodel/QMKNestingScan.h"
 #include "tagmodel/QMKReadError.h"
 
@@ -55,7 +56,7 @@ QString cannotRead(const QString &path, int err) {
 QString refusal(const QString &path, int *code) {
   int ignored = 0;
   if (!code) code = &ignored;
-  const QByteArray name = QFile::encodeName(path);
+  const QByteArray name = FileNames::encode(path);
   struct stat st {};
   if (path.isEmpty() || ::stat(name.constData(), &st) != 0) {
     *code = QMKReadError::MissingCode;
@@ -78,7 +79,7 @@ namespace {
 // openStream, and when fileType is given, the nesting scan, made on the descriptor before
 // TagLib's stream takes it (its offset untouched).
 std::unique_ptr<TagLib::FileStream> open(const QString &path, int fileType, QMKError *error) {
-  const QByteArray name = QFile::encodeName(path);
+  const QByteArray name = FileNames::encode(path);
   struct stat st {};
   if (path.isEmpty() || ::stat(name.constData(), &st) != 0) {
     QMKReadError::fill(error, QMKReadError::MissingCode,

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/FileNames.h"
 #include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKReadError.h"
@@ -55,7 +56,7 @@ QMKArtworkList QMKFlacAudioFile::getPicturesFromFlacFile(TagLib::FLAC::File *fil
   QMKArtworkList images;
   if (!file) return images;
   // The bytes stay in the file; only format, size and position are kept.
-  QMKTagPictureSource::Scope scope(QFile::decodeName(file->name()), QMKTagPictureSource::FLAC);
+  QMKTagPictureSource::Scope scope(FileNames::decode(file->name()), QMKTagPictureSource::FLAC);
   const TagLib::List<TagLib::FLAC::Picture *> pictures = file->pictureList();
   int index = 0;
   for (const TagLib::FLAC::Picture *picture : pictures) {

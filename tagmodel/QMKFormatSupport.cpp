@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/FileNames.h"
 #include "tagmodel/QMKAudioFile.h"
 #include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKSaveError.h"
@@ -24,7 +25,7 @@
 namespace QMKFormatSupport {
 
 QByteArray nativePath(const QString &path) {
-  return QFile::encodeName(path);
+  return FileNames::encode(path);
 }
 
 QString fromTag(const TagLib::String &text) {
@@ -187,8 +188,8 @@ QMKArtworkList rebindStoredPictures(const QMKArtworkList &images, const QList<QB
 
 bool isSameFile(const QString &a, const QString &b) {
   if (a == b) return true;  // the common case, without asking the disk
-  const QString ca = QFileInfo(a).canonicalFilePath();
-  const QString cb = QFileInfo(b).canonicalFilePath();
+  const QString ca = FileNames::canonical(a);
+  const QString cb = FileNames::canonical(b);
   if (ca.isEmpty() || cb.isEmpty())
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
   return ca == cb;

@@ -1,10 +1,12 @@
 #include "tagmodel/QMKM4AAudioFile.h"
 
+#include <fcntl.h>
 #include <taglib/mp4coverart.h>
 #include <taglib/mp4file.h>
 #include <taglib/mp4item.h>
 #include <taglib/mp4tag.h>
 #include <taglib/tbytevectorlist.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,8 +80,13 @@ const std::vector<Mp4Item> &mp4Items() {
 // Whether the file's top-level atoms include the movie atom ("moov"), without which TagLib
 // has no item list to give: a few header reads instead of parsing the file.
 bool hasMovieAtom(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  QFile file;
+  const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
   const qint64 length = file.size();
   qint64 pos = 0;
   while (pos + 8 <= length) {

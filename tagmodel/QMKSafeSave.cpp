@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileNames.h"
 #include "tagmodel/QMKAudioFile.h"
 #include "tagmodel/QMKAudioPayload.h"
 #include "tagmodel/QMKEditStream.h"
@@ -150,7 +151,7 @@ bool writeWhole(const QMKEditStream &edits, int srcFd, int dst, int *err, bool s
 
 qint64 freeBytes(const QString &folder) {
   struct statvfs vfs {};
-  if (::statvfs(QFile::encodeName(folder).constData(), &vfs) != 0) return -1;
+  if (::statvfs(FileNames::encode(folder).constData(), &vfs) != 0) return -1;
   return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
 }
 
@@ -256,7 +257,7 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
   const Failure fail(error, QFileInfo(path).fileName());
   // Opening and checking go through the given path, which follows a symbolic link; only a
   // replacement needs the real path, to replace the link's target.
-  const std::string givenPath = QFile::encodeName(path).toStdString();
+  const std::string givenPath = FileNames::encode(path).toStdString();
   const auto missing = [&] {
     return fail(FileMissing, QStringLiteral("the file no longer exists."));
   };
@@ -439,8 +440,8 @@ bool QMKSafeSave::save(const QString &path, int fileType, const Writer &writer, 
 
   // The audio moves: write the whole new file beside the original (the link's target, for a
   // symbolic link).
-  const QString real = QFileInfo(path).canonicalFilePath();
-  const std::string realPath = QFile::encodeName(real).toStdString();
+  const QString real = FileNames::canonical(path);
+  const std::string realPath = FileNames::encode(real).toStdString();
   if (real.isEmpty()) return missing();
   const QString folder = QFileInfo(real).absolutePath();
   const qint64 space = freeBytes(folder);

@@ -9,20 +9,22 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/FileNames.h"
+
 namespace {
 
 std::atomic<bool> gNamelessAllowed{true};
 
 QByteArray hiddenName(const QByteArray &folder, const QString &fileName) {
-  return folder + "/." + QFile::encodeName(fileName) + ".qmk-";
+  return folder + "/." + FileNames::encode(fileName) + ".qmk-";
 }
 
 }  // namespace
 
 QMKSiblingFile::QMKSiblingFile(const QString &target, const struct stat &st) {
   const QFileInfo info(target);
-  folder_ = QFile::encodeName(info.absolutePath());
-  target_ = QFile::encodeName(info.absoluteFilePath());
+  folder_ = FileNames::encode(info.absolutePath());
+  target_ = FileNames::encode(info.absoluteFilePath());
   // A file without a name is reached through /proc until it is given one.
   if (gNamelessAllowed.load() && ::access("/proc/self/fd", X_OK) == 0)
     fd_ = ::open(folder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -61,7 +63,7 @@ bool QMKSiblingFile::replaceTarget() {
   }
   if (name_.isEmpty()) {
     // A name can only be given under one not taken: a hidden one first, then the rename.
-    const QByteArray stem = hiddenName(folder_, QFileInfo(QFile::decodeName(target_)).fileName());
+    const QByteArray stem = hiddenName(folder_, QFileInfo(FileNames::decode(target_)).fileName());
     const QByteArray self = readablePath();
     for (int attempt = 0; attempt < 100 && name_.isEmpty(); ++attempt) {
       const QByteArray candidate =

@@ -2,9 +2,10 @@
 
 #include <taglib/tbytevector.h>
 #include <taglib/tstring.h>
-#include <QFile>
 #include <QString>
 #include <string>
+
+#include "platform/FileNames.h"
 
 // Conversions between Qt and TagLib text, shared by the format readers and writers.
 namespace QMKTagLib {
@@ -62,7 +63,7 @@ inline TagLib::ByteVector latin1Id(const QString &id) {
 
 // File names as the local file system spells them.
 inline QByteArray fileName(const QString &path) {
-  return QFile::encodeName(path);
+  return FileNames::encode(path);
 }
 
 }  // namespace QMKTagLib
