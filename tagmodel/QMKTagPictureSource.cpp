@@ -156,8 +156,9 @@ Header probe(const TagLib::ByteVector &bytes) {
 // A picture whose bytes stay in the file: fetch(fingerprint) reads them again.
 template <class Fetch>
 Artwork onDisk(const Header &header, Fingerprint fp, Fetch fetch) {
-  return Artwork::fromSource(header.format, header.size,
-                             [fp, fetch = std::move(fetch)] { return fetch(fp); });
+  const qint64 byteCount = fp.size;
+  return Artwork::fromSource(
+      header.format, header.size, [fp, fetch = std::move(fetch)] { return fetch(fp); }, byteCount);
 }
 
 // The picture at index when it is still the one recorded; should the file have been

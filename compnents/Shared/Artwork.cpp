@@ -65,6 +65,7 @@ struct Artwork::Private {
   QSize size;
   Loader loader;            // set when the bytes live elsewhere
   QByteArray bytes;         // original bytes, given or fetched
+  qint64 byteCount = -1;    // their length as the source told, -1 when not told
   bool ownsBytes = false;   // the bytes were given and cannot be fetched again
   QImage pixels;            // decoded or given
   bool pixelsOnly = false;  // made from pixels: nothing to decode from
@@ -122,13 +123,15 @@ Artwork Artwork::fromImage(const QImage &image) {
   return art;
 }
 
-Artwork Artwork::fromSource(const QByteArray &format, const QSize &size, Loader loader) {
+Artwork Artwork::fromSource(const QByteArray &format, const QSize &size, Loader loader,
+                            qint64 byteCount) {
   if (!loader) return {};
   Artwork art;
   art.d_ = std::make_shared<Private>();
   art.d_->format = canonicalFormat(format);
   art.d_->size = size;
   art.d_->loader = std::move(loader);
+  art.d_->byteCount = byteCount;
   return art;
 }
 
@@ -159,6 +162,13 @@ QImage Artwork::image() const {
 
 bool Artwork::hasOriginalData() const {
   return d_ && d_->hasOriginal();
+}
+
+qint64 Artwork::byteCount() const {
+  if (!d_) return 0;
+  std::lock_guard lock(d_->mutex);
+  if (d_->byteCount >= 0 && d_->bytes.isEmpty()) return d_->byteCount;
+  return d_->originalBytesLocked().size();
 }
 
 Artwork Artwork::scaled(const QSize &maxSize) const {

@@ -23,8 +23,10 @@ class Artwork {
   // header is examined.
   static Artwork fromData(const QByteArray &bytes);
   static Artwork fromImage(const QImage &image);
-  // Bytes of a known format and size that stay where they are until asked for.
-  static Artwork fromSource(const QByteArray &format, const QSize &size, Loader loader);
+  // Bytes of a known format and size that stay where they are until asked for; byteCount,
+  // when known (not negative), is how many there are.
+  static Artwork fromSource(const QByteArray &format, const QSize &size, Loader loader,
+                            qint64 byteCount = -1);
 
   bool isNull() const;
   // Lower-case Qt format name of the original bytes ("jpeg", "png", "gif", "bmp",
@@ -37,6 +39,9 @@ class Artwork {
   // Decoded pixels, cached after the first call; null when decoding fails.
   QImage image() const;
   bool hasOriginalData() const;
+  // How many original bytes there are: without fetching them when the source told, so a
+  // listing of many files reads no picture twice; 0 for a picture made from pixels.
+  qint64 byteCount() const;
 
   // A copy fitted within maxSize, keeping the aspect ratio and never enlarged.
   Artwork scaled(const QSize &maxSize) const;
