@@ -1,165 +1,118 @@
 #include "cli/DumpCommand.h"
 
 #include <QCryptographicHash>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 
+#include "cli/JsonWriter.h"
+#include "cli/PathJson.h"
+#include "platform/FileNames.h"
 #include "tagmodel/QMKAudioFileMgr.h"
 
 namespace DumpCommand {
 
 namespace {
 
-// Keys of the dump's own objects, in the order they are written. Maps of the file's data
-// (fields and custom tags) are written in sorted key order instead.
-const QStringList &knownOrder() {
-  static const QStringList order = {
-      "path",          "error",         "fileName", "fileType",   "fileKind",
-      "fileSubType",   "tagType",       "id3v2",    "major",      "revision",
-      "strTagVersion", "duration",      "bitrate",  "sampleRate", "channels",
-      "status",        "ratingCounter", "fields",   "custom",     "urlCustom",
-      "format",        "width",         "height",   "bytes",      "sha256"};
-  return order;
-}
-
-bool holdsFileData(const QString &key) {
-  return key == u"fields" || key == u"custom" || key == u"urlCustom";
-}
-
-QByteArray scalar(const QJsonValue &v) {
-  // Qt's writer escapes strings and formats numbers; strip the array around the value.
-  const QByteArray json = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-  return json.mid(1, json.size() - 2);
-}
-
-void write(const QJsonValue &v, int depth, bool ownKeys, QByteArray &out) {
-  const QByteArray pad(2 * (depth + 1), ' ');
-  const QByteArray closePad(2 * depth, ' ');
-  if (v.isArray()) {
-    const QJsonArray a = v.toArray();
-    if (a.isEmpty()) {
-      out += "[]";
-      return;
-    }
-    out += "[\n";
-    for (qsizetype i = 0; i < a.size(); ++i) {
-      out += pad;
-      write(a.at(i), depth + 1, true, out);
-      out += i + 1 < a.size() ? ",\n" : "\n";
-    }
-    out += closePad + "]";
-    return;
-  }
-  if (v.isObject()) {
-    const QJsonObject o = v.toObject();
-    if (o.isEmpty()) {
-      out += "{}";
-      return;
-    }
-    QStringList keys;
-    if (ownKeys) {
-      for (const QString &k : knownOrder())
-        if (o.contains(k)) keys << k;
-      for (const QString &k : o.keys())
-        if (!keys.contains(k)) keys << k;
-    } else {
-      keys = o.keys();  // sorted
-    }
-    out += "{\n";
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-      out += pad + scalar(keys[i]) + ": ";
-      write(o.value(keys[i]), depth + 1, !(ownKeys && holdsFileData(keys[i])), out);
-      out += i + 1 < keys.size() ? ",\n" : "\n";
-    }
-    out += closePad + "}";
-    return;
-  }
-  out += scalar(v);
-}
-
-QJsonValue stringOrNull(const QString &s) {
-  return s.isNull() ? QJsonValue() : QJsonValue(s);
-}
-
-QJsonObject customJson(const QMKCustomTags &tags) {
-  QJsonObject o;
-  for (auto it = tags.cbegin(); it != tags.cend(); ++it) o.insert(it.key(), it.value());
-  return o;
-}
-
-QJsonArray picturesJson(const QMKArtworkList &pictures, bool hashes) {
-  QJsonArray out;
+void writePictures(JsonWriter &json, const QMKArtworkList &pictures, bool hashes) {
+  json.beginArray();
   for (const Artwork &art : pictures) {
-    const QByteArray bytes = art.data();
-    QJsonObject p{{"format", QString::fromLatin1(art.format())},
-                  {"width", art.size().width()},
-                  {"height", art.size().height()},
-                  {"bytes", qint64(bytes.size())}};
-    if (hashes)
-      p.insert("sha256", QString::fromLatin1(
-                             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
-    out.append(p);
+    json.beginObject();
+    json.key("format");
+    json.value(QString::fromLatin1(art.format()));
+    json.key("width");
+    json.value(art.size().width());
+    json.key("height");
+    json.value(art.size().height());
+    json.key("bytes");
+    json.value(art.byteCount());
+    if (hashes) {
+      json.key("sha256");
+      json.value(QString::fromLatin1(
+          QCryptographicHash::hash(art.data(), QCryptographicHash::Sha256).toHex()));
+    }
+    json.endObject();
   }
-  return out;
+  json.endArray();
+}
+
+// Maps of the file's data are written in sorted key order, so the output is diffable.
+void writeCustom(JsonWriter &json, const QMKCustomTags &tags) {
+  json.beginObject();
+  for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
+    json.key(it.key());
+    json.value(it.value());
+  }
+  json.endObject();
+}
+
+// The file's object; false when the path has none or the file was refused.
+bool writePath(JsonWriter &json, const QString &path, bool hashes) {
+  const QMKAudioFilePtr file = QMKAudioFileMgr::createAudioFileWithPath(path, true);
+  if (file && !file->readFailed()) {
+    describe(json, path, *file, hashes);
+    return true;
+  }
+  json.beginObject();
+  PathJson::write(json, path);
+  json.key("error");
+  json.value(file ? file->readError().message : PathJson::missingReason(path));
+  json.endObject();
+  return false;
 }
 
 }  // namespace
 
-QJsonObject describe(const QString &path, const QMKAudioFile &file, bool hashes) {
-  QJsonObject fields;
+void describe(JsonWriter &json, const QString &path, const QMKAudioFile &file, bool hashes) {
+  json.beginObject();
+  PathJson::write(json, path);
+  json.key("fileName");
+  json.value(FileNames::shown(file.fileName()));
+  json.key("fileType");
+  json.value(file.eumFileType());
+  json.key("fileKind");
+  json.value(file.fileKind());
+  json.key("fileSubType");
+  json.value(file.eumFileSubType());
+  json.key("tagType");
+  json.value(qint64(file.tagType()));
+  json.key("id3v2");
+  json.beginObject();
+  json.key("major");
+  json.value(file.id3v2MajorVersion());
+  json.key("revision");
+  json.value(file.id3v2RevisionVersion());
+  json.endObject();
+  json.key("strTagVersion");
+  json.stringOrNull(file.strTagVersion());
+  json.key("duration");
+  json.value(double(file.duration()));
+  json.key("bitrate");
+  json.value(file.bitrate());
+  json.key("sampleRate");
+  json.value(file.sampleRate());
+  json.key("channels");
+  json.value(file.channels());
+  json.key("status");
+  json.value(file.status());
+  json.key("ratingCounter");
+  json.value(double(file.ratingCounter()));
+  json.key("fields");
+  json.beginObject();
   const QMKFieldDictionary &dic = file.dicReadInfo();
   for (auto it = dic.cbegin(); it != dic.cend(); ++it) {
+    json.key(it.key());
     if (const QString *text = std::get_if<QString>(&it.value()))
-      fields.insert(it.key(), *text);
+      json.value(*text);
     else
-      fields.insert(it.key(), picturesJson(std::get<QMKArtworkList>(it.value()), hashes));
+      writePictures(json, std::get<QMKArtworkList>(it.value()), hashes);
   }
-  return {
-      {"path", path},
-      {"fileName", file.fileName()},
-      {"fileType", file.eumFileType()},
-      {"fileKind", file.fileKind()},
-      {"fileSubType", file.eumFileSubType()},
-      {"tagType", file.tagType()},
-      {"id3v2",
-       QJsonObject{{"major", file.id3v2MajorVersion()}, {"revision", file.id3v2RevisionVersion()}}},
-      {"strTagVersion", stringOrNull(file.strTagVersion())},
-      {"duration", file.duration()},
-      {"bitrate", file.bitrate()},
-      {"sampleRate", file.sampleRate()},
-      {"channels", file.channels()},
-      {"status", file.status()},
-      {"ratingCounter", double(file.ratingCounter())},
-      {"fields", fields},
-      {"custom", customJson(file.dicCustomTags())},
-      {"urlCustom", customJson(file.dicURLCustomTags())},
-  };
+  json.endObject();
+  json.key("custom");
+  writeCustom(json, file.dicCustomTags());
+  json.key("urlCustom");
+  writeCustom(json, file.dicURLCustomTags());
+  json.endObject();
 }
 
-QJsonObject describePath(const QString &path, bool hashes, bool *ok) {
-  const QMKAudioFilePtr file = QMKAudioFileMgr::createAudioFileWithPath(path, true);
-  if (ok) *ok = file && !file->readFailed();
-  if (!file) {
-    const QFileInfo info(path);
-    const QString why =
-        info.exists() ? QStringLiteral("not a file") : QStringLiteral("no such file");
-    return {{"path", path}, {"error", why}};
-  }
-  if (file->readFailed()) return {{"path", path}, {"error", file->readError().message}};
-  return describe(path, *file, hashes);
-}
-
-QByteArray toJson(const QList<QJsonObject> &items) {
-  QJsonArray array;
-  for (const QJsonObject &o : items) array.append(o);
-  QByteArray out;
-  write(array, 0, true, out);
-  out += "\n";
-  return out;
-}
-
-int run(const QStringList &args, QTextStream &out, QTextStream &err) {
+int run(const QStringList &args, QIODevice &out, QTextStream &err) {
   bool hashes = false;
   bool optionsDone = false;
   QStringList paths;
@@ -179,15 +132,19 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err) {
     err << "usage: quillmark-cli dump [--hashes] FILE...\n";
     return 2;
   }
-  QList<QJsonObject> items;
+  // Each object goes out as soon as its file is read: nothing piles up for a long list.
+  QByteArray buffer;
+  JsonWriter json(buffer);
+  json.beginArray();
   bool allRead = true;
   for (const QString &path : paths) {
-    bool ok = false;
-    items << describePath(path, hashes, &ok);
-    allRead = allRead && ok;
+    allRead = writePath(json, path, hashes) && allRead;
+    out.write(buffer);
+    buffer.clear();
   }
-  out << QString::fromUtf8(toJson(items));
-  out.flush();
+  json.endArray();
+  buffer += '\n';
+  out.write(buffer);
   return allRead ? 0 : 1;
 }
 

@@ -1,11 +1,15 @@
 #include "cli/SetCommand.h"
 
+#include <fcntl.h>
+
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QPair>
 
+#include "cli/JsonWriter.h"
+#include "cli/PathJson.h"
 #include "compnents/Shared/DefaultSettings.h"
+#include "platform/FileNames.h"
 #include "platform/TextEncodings.h"
 #include "platform/UserDefaults.h"
 #include "tagmodel/QMKAudioFileMgr.h"
@@ -37,7 +41,10 @@ struct Edits {
 const char kUsage[] =
     "usage: quillmark-cli set [-f KEY=VALUE] [-F KEY] [-c KEY=VALUE] [-u KEY=VALUE]\n"
     "                         [--picture PATH] [--clear-pictures] [--clear-all]\n"
-    "                         [--encoding NAME] [--setting KEY=VALUE] FILE...\n";
+    "                         [--encoding NAME] [--setting KEY=VALUE] FILE...\n"
+    "Prints a JSON array, one object per file as it is done: \"path\" (and \"pathBytes\"\n"
+    "for a name that is not UTF-8, see quillmark-cli --help), \"saved\" (false when\n"
+    "there was nothing to write) and \"error\" (null, or why the file failed).\n";
 
 // "KEY=VALUE" with a non-empty key; an empty VALUE is the empty string, not an absence.
 bool splitKeyValue(const QString &text, KeyValue *kv) {
@@ -113,14 +120,17 @@ bool parse(const QStringList &args, Edits *edits, QStringList *paths, QString *p
       if (a == u"-u") edits->urlCustom << kv;
       if (a == u"--setting") edits->settings.insert(kv.first, kv.second);
     } else if (a == u"--picture") {
-      QFile f(value);
-      if (!f.open(QIODevice::ReadOnly)) {
-        *problem = QStringLiteral("cannot read picture \"%1\"").arg(value);
+      // Opened by its exact bytes: the name may not be UTF-8.
+      QFile f;
+      const int fd = ::open(FileNames::encode(value).constData(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) ::close(fd);
+        *problem = QStringLiteral("cannot read picture \"%1\"").arg(FileNames::shown(value));
         return false;
       }
       const Artwork art = Artwork::fromData(f.readAll());
       if (art.isNull()) {
-        *problem = QStringLiteral("\"%1\" is not a picture").arg(value);
+        *problem = QStringLiteral("\"%1\" is not a picture").arg(FileNames::shown(value));
         return false;
       }
       edits->pictures << art;
@@ -155,11 +165,33 @@ void applyEdits(const Edits &edits, QMKAudioFile &file) {
   if (edits.editsValues()) file.setStatus(QMKAudioFile::Modified);
 }
 
+// Saves one file; false when it failed, with the reason in error.
+bool saveOne(const Edits &edits, const QString &path, bool *saved, QString *error) {
+  *saved = false;
+  const QMKAudioFilePtr file = QMKAudioFileMgr::createAudioFileWithPath(path, true);
+  if (!file) {
+    *error = PathJson::missingReason(path);
+    return false;
+  }
+  applyEdits(edits, *file);
+  QMKError failure;
+  if (file->saveNew(path, &failure)) {
+    *saved = true;
+    return true;
+  }
+  if (file->status() == QMKAudioFile::SaveFailed || failure.code != 0 ||
+      !failure.message.isEmpty()) {
+    *error = failure.message.isEmpty() ? QStringLiteral("save failed") : failure.message;
+    return false;
+  }
+  return true;  // nothing to write
+}
+
 }  // namespace
 
-int run(const QStringList &args, QTextStream &out, QTextStream &err) {
+int run(const QStringList &args, QIODevice &out, QTextStream &err) {
   if (args.value(0) == u"--help" || args.value(0) == u"-h") {
-    out << kUsage;
+    out.write(kUsage);
     return 0;
   }
   Edits edits;
@@ -175,31 +207,27 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err) {
     QMKMp3TagSettings::sharedSettings().applyOverrides(edits.settings);
   }
 
+  QByteArray buffer;
+  JsonWriter json(buffer);
+  json.beginArray();
   bool allSaved = true;
   for (const QString &path : paths) {
-    const QMKAudioFilePtr file = QMKAudioFileMgr::createAudioFileWithPath(path, true);
-    if (!file) {
-      const QString why =
-          QFileInfo::exists(path) ? QStringLiteral("not a file") : QStringLiteral("no such file");
-      out << "error: " << path << ": " << why << "\n";
-      allSaved = false;
-      continue;
-    }
-    applyEdits(edits, *file);
-    QMKError error;
-    if (file->saveNew(path, &error)) {
-      out << "saved: " << path << "\n";
-    } else if (file->status() == QMKAudioFile::SaveFailed || error.code != 0 ||
-               !error.message.isEmpty()) {
-      const QString message =
-          error.message.isEmpty() ? QStringLiteral("save failed") : error.message;
-      out << "error: " << path << ": " << message << "\n";
-      allSaved = false;
-    } else {
-      out << "unchanged: " << path << "\n";
-    }
-    out.flush();
+    bool saved = false;
+    QString error;
+    allSaved = saveOne(edits, path, &saved, &error) && allSaved;
+    json.beginObject();
+    PathJson::write(json, path);
+    json.key("saved");
+    json.value(saved);
+    json.key("error");
+    json.stringOrNull(error);
+    json.endObject();
+    out.write(buffer);
+    buffer.clear();
   }
+  json.endArray();
+  buffer += '\n';
+  out.write(buffer);
   return allSaved ? 0 : 1;
 }
 

@@ -1,5 +1,8 @@
 // Runs the built quillmark-cli on private copies of the fixtures.
+#include <dirent.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -56,6 +59,28 @@ QJsonArray dump(const QStringList &paths, bool hashes = false) {
 
 QJsonObject dumpOne(const QString &path) {
   return dump({path}).at(0).toObject();
+}
+
+// stdout as one JSON document: it must carry nothing else.
+QJsonDocument parsed(const CliRun &r) {
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString() << r.err.toStdString();
+  return doc;
+}
+
+// Each object of set's output as "saved PATH", "unchanged PATH" or "error PATH: WHY".
+QStringList outcomes(const CliRun &r) {
+  QStringList out;
+  for (const QJsonValue &v : parsed(r).array()) {
+    const QJsonObject o = v.toObject();
+    const QString path = o["path"].toString();
+    if (!o["error"].isNull())
+      out << "error " + path + ": " + o["error"].toString();
+    else
+      out << (o["saved"].toBool() ? "saved " : "unchanged ") + path;
+  }
+  return out;
 }
 
 QByteArray bytesOf(const QString &path) {
@@ -153,7 +178,7 @@ TEST_F(Cli, SetEditsAndSavesInPlace) {
   const CliRun r = cli({"set", "-f", "Title=New Title", "-f", "Comment=", "-c", "MINE=mine", "-u",
                         "Site=https://example.com/site", "--picture", png, mp3, flac});
   EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
-  EXPECT_EQ(r.out, QString("saved: %1\nsaved: %2\n").arg(mp3, flac));
+  EXPECT_EQ(outcomes(r), (QStringList{"saved " + mp3, "saved " + flac}));
 
   const QJsonObject m = dumpOne(mp3);
   EXPECT_EQ(m["fields"].toObject()["Title"].toString(), "New Title");
@@ -167,7 +192,8 @@ TEST_F(Cli, SetEditsAndSavesInPlace) {
   EXPECT_EQ(dumpOne(flac)["fields"].toObject()["Title"].toString(), "New Title");
 
   // An emptied picture list removes the pictures; a removed key leaves its ID3v2 frame alone.
-  EXPECT_EQ(cli({"set", "-F", "Title", "--clear-pictures", mp3}).out, "saved: " + mp3 + "\n");
+  EXPECT_EQ(outcomes(cli({"set", "-F", "Title", "--clear-pictures", mp3})),
+            QStringList{"saved " + mp3});
   const QJsonObject after = dumpOne(mp3);
   EXPECT_EQ(after["fields"].toObject()["Title"].toString(), "New Title");
   EXPECT_TRUE(after["fields"].toObject()["AlbumImg"].toArray().isEmpty());
@@ -179,7 +205,7 @@ TEST_F(Cli, SetEditsAndSavesInPlace) {
   EXPECT_FALSE(removedFields.contains("Title"));
   EXPECT_TRUE(removedFields.contains("Artist"));
   const QString cleared = copy("flac/xiph.flac", "cleared.flac");
-  EXPECT_EQ(cli({"set", "--clear-all", cleared}).out, "saved: " + cleared + "\n");
+  EXPECT_EQ(outcomes(cli({"set", "--clear-all", cleared})), QStringList{"saved " + cleared});
   const QJsonObject clearedFields = dumpOne(cleared)["fields"].toObject();
   EXPECT_FALSE(clearedFields.contains("Title"));
   EXPECT_FALSE(clearedFields.contains("Artist"));
@@ -193,21 +219,21 @@ TEST_F(Cli, SetWithoutEditsOnlyStripsWhatTheSettingsSay) {
   // The override lasts for this run only and keeps the ID3v1 tag: nothing to write.
   CliRun r = cli({"set", "--setting", "bStripID3V1INMP3=0", mp3});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "unchanged: " + mp3 + "\n");
+  EXPECT_EQ(outcomes(r), QStringList{"unchanged " + mp3});
   EXPECT_EQ(bytesOf(mp3), original);
   const QString ini = QDir(qmktest::configHome()).filePath("QuillMark/QuillMark.ini");
   EXPECT_FALSE(QSettings(ini, QSettings::IniFormat).contains("bStripID3V1INMP3"));
 
   // The registered default strips ID3v1; the values move into ID3v2.
   r = cli({"set", mp3});
-  EXPECT_EQ(r.out, "saved: " + mp3 + "\n");
+  EXPECT_EQ(outcomes(r), QStringList{"saved " + mp3});
   const QJsonObject d = dumpOne(mp3);
   EXPECT_EQ(d["tagType"].toInt(), 2);
   EXPECT_EQ(d["fields"].toObject()["Title"].toString(), "V1 Title");
 
   const QString plain = copy("mp3/id3v24.mp3");
   const QByteArray plainBytes = bytesOf(plain);
-  EXPECT_EQ(cli({"set", plain}).out, "unchanged: " + plain + "\n");
+  EXPECT_EQ(outcomes(cli({"set", plain})), QStringList{"unchanged " + plain});
   EXPECT_EQ(bytesOf(plain), plainBytes);
 }
 
@@ -240,7 +266,7 @@ TEST_F(Cli, EncodingConversionIsSaved) {
   EXPECT_EQ(bytesOf(mp3), original);
 
   r = cli({"set", "--encoding", "GBK", mp3});
-  EXPECT_EQ(r.out, "saved: " + mp3 + "\n");
+  EXPECT_EQ(outcomes(r), QStringList{"saved " + mp3});
   const QJsonObject fields = dumpOne(mp3)["fields"].toObject();
   EXPECT_EQ(fields["Title"].toString(), QString::fromUtf16(u"\u4E2D\u6587\u6807\u9898"));
   EXPECT_EQ(fields["Album"].toString(), QString::fromUtf16(u"Caf\u00E9"));
@@ -252,13 +278,21 @@ TEST_F(Cli, SetReportsEachFailure) {
   const QByteArray garbageBytes = bytesOf(garbage);
   const QString missing = dir_.filePath("missing.mp3");
   const CliRun r = cli({"set", "-f", "Title=x", missing, garbage, good});
-  EXPECT_NE(r.exitCode, 0);
-  const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(r.exitCode, 1);
+  const QStringList lines = outcomes(r);
   ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
-  EXPECT_EQ(lines[0], "error: " + missing + ": no such file");
-  EXPECT_TRUE(lines[1].startsWith("error: " + garbage + ": ")) << lines[1].toStdString();
-  EXPECT_GT(lines[1].size(), QString("error: " + garbage + ": ").size());
-  EXPECT_EQ(lines[2], "saved: " + good);
+  EXPECT_EQ(lines[0], "error " + missing + ": no such file");
+  EXPECT_TRUE(lines[1].startsWith("error " + garbage + ": ")) << lines[1].toStdString();
+  EXPECT_GT(lines[1].size(), QString("error " + garbage + ": ").size());
+  EXPECT_EQ(lines[2], "saved " + good);
+
+  // One object per file, always the same three members; the error is null on success.
+  const QJsonArray items = parsed(r).array();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[0].toObject(),
+            (QJsonObject{{"path", missing}, {"saved", false}, {"error", "no such file"}}));
+  EXPECT_EQ(items[2].toObject(),
+            (QJsonObject{{"path", good}, {"saved", true}, {"error", QJsonValue()}}));
   EXPECT_EQ(bytesOf(garbage), garbageBytes);
 
   for (const QStringList &bad :
@@ -270,6 +304,86 @@ TEST_F(Cli, SetReportsEachFailure) {
     EXPECT_EQ(b.exitCode, 2) << bad.join(' ').toStdString();
     EXPECT_TRUE(b.out.isEmpty()) << bad.join(' ').toStdString();
   }
+}
+
+TEST_F(Cli, StdoutCarriesOnlyTheResult) {
+  // Files some reader complains about: an Opus stream in .ogg, other Ogg kinds, damaged
+  // files, a text file and a folder.
+  const QString text = dir_.filePath("notes.ogg");
+  QFile f(text);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("not audio at all\n");
+  f.close();
+  const QStringList paths = {copy("ogg/opus.ogg"),
+                             copy("ogg/speex.ogg"),
+                             copy("ogg/flac.oga"),
+                             copy("bad/empty.flac"),
+                             copy("bad/garbage.mp3"),
+                             copy("bad/truncated.mp3"),
+                             text,
+                             dir_.path()};
+  const CliRun d = cli(QStringList{"dump", "--hashes"} + paths);
+  const QJsonArray items = parsed(d).array();
+  ASSERT_EQ(items.size(), paths.size()) << d.out.toStdString();
+  for (qsizetype i = 0; i < paths.size(); ++i)
+    EXPECT_EQ(items[i].toObject()["path"].toString(), paths[i]);
+
+  const CliRun s = cli(QStringList{"set", "-f", "Title=x"} + paths);
+  EXPECT_EQ(parsed(s).array().size(), paths.size()) << s.out.toStdString();
+
+  // An empty run is still one JSON value; messages go to stderr only.
+  EXPECT_EQ(cli({"dump", "--bogus"}).out, "");
+  const CliRun v = cli({"--version"});
+  EXPECT_TRUE(v.out.startsWith("quillmark-cli ")) << v.out.toStdString();
+}
+
+TEST_F(Cli, FileNamesThatAreNotUtf8) {
+  // A Latin-1 "é" and a stray 0xFF: the name no UTF-8 locale can spell.
+  const QByteArray raw = QFile::encodeName(dir_.path()) + "/caf\xe9-\xff.mp3";
+  ASSERT_EQ(::rename(QFile::encodeName(copy("mp3/id3v24.mp3")).constData(), raw.constData()), 0);
+  // The shell's glob hands the name over as the bytes it is.
+  const auto run = [&](const QString &command) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", qmktest::configHome());
+    p.setProcessEnvironment(env);
+    p.start("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" " + command + " ./*.mp3", "sh", dir_.path(),
+                        cliPath()});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    CliRun r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+  };
+  const QString shown = QString::fromUtf16(u"./caf\uFFFD-\uFFFD.mp3");
+
+  CliRun r = run("set -f Title=Raw");
+  EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+  const QJsonArray saved = parsed(r).array();
+  ASSERT_EQ(saved.size(), 1);
+  EXPECT_EQ(saved[0].toObject(), (QJsonObject{{"path", shown},
+                                              {"pathBytes", QString("Li9jYWbpLf8ubXAz")},
+                                              {"saved", true},
+                                              {"error", QJsonValue()}}));
+  EXPECT_EQ(QByteArray::fromBase64("Li9jYWbpLf8ubXAz"), "./caf\xe9-\xff.mp3");
+
+  r = run("dump");
+  EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+  const QJsonObject d = parsed(r).array().at(0).toObject();
+  EXPECT_EQ(d["path"].toString(), shown);
+  EXPECT_EQ(d["pathBytes"].toString(), "Li9jYWbpLf8ubXAz");
+  EXPECT_EQ(d["fileName"].toString(), shown.mid(2));
+  EXPECT_EQ(d["fields"].toObject()["Title"].toString(), "Raw");
+  EXPECT_EQ(d["fields"].toObject()["Album"].toString(), "Rich Album");
+  // The save replaced the file under its own name and left nothing beside it.
+  QList<QByteArray> names;
+  if (DIR *d = ::opendir(QFile::encodeName(dir_.path()).constData())) {
+    while (const dirent *e = ::readdir(d))
+      if (e->d_name[0] != '.' || (e->d_name[1] && e->d_name[1] != '.')) names << e->d_name;
+    ::closedir(d);
+  }
+  EXPECT_EQ(names, QList<QByteArray>{"caf\xe9-\xff.mp3"});
 }
 
 }  // namespace
