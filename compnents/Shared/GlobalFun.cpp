@@ -1,10 +1,11 @@
 #include "compnents/Shared/GlobalFun.h"
 
+#include <dirent.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "compnents/Shared/Artwork.h"
+#include "platform/FileNames.h"
 
 namespace {
 
@@ -54,25 +56,31 @@ bool pathTaken(const QString &path) {
 
 void listInto(const QString &folder, const QStringList &filter, QSet<QString> &visited,
               QStringList &out) {
-  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  const QString canonical = FileNames::canonical(folder);
   if (canonical.isEmpty() || visited.contains(canonical)) return;
   visited.insert(canonical);
 
-  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  while (it.hasNext()) {
-    it.next();
-    const QFileInfo info = it.fileInfo();
-    const QString path = folder.endsWith(QLatin1Char('/'))
-                             ? folder + info.fileName()
-                             : folder + QLatin1Char('/') + info.fileName();
-    if (info.isDir()) {
+  // Read as bytes: QDirIterator spells a name that is not UTF-8 with U+FFFD, and the file
+  // could then never be opened by the path listed.
+  DIR *dir = ::opendir(FileNames::encode(folder).constData());
+  if (!dir) return;
+  while (const dirent *entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    const QString fileName = FileNames::decode(name);
+    const QString path = folder.endsWith(QLatin1Char('/')) ? folder + fileName
+                                                           : folder + QLatin1Char('/') + fileName;
+    struct stat st;
+    if (::stat(FileNames::encode(path).constData(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
       listInto(path, filter, visited, out);
-    } else if (info.isFile()) {
+    } else if (S_ISREG(st.st_mode)) {
       QString base, extension;
-      splitName(info.fileName(), base, extension);
+      splitName(fileName, base, extension);
       if (!extension.isEmpty() && filter.contains(extension, Qt::CaseInsensitive)) out << path;
     }
   }
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -124,7 +132,8 @@ QStringList GlobalFun::fileListAtDirenctory(const QString &folderPath, const QSt
   if (folderPath.isEmpty() || filter.isEmpty()) return out;
   QString folder = folderPath;
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-  if (!QFileInfo(folder).isDir()) return out;
+  struct stat st;
+  if (::stat(FileNames::encode(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
   QSet<QString> visited;
   listInto(folder, filter, visited, out);
   return out;

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "compnents/Shared/GlobalFun.h"
+#include "platform/FileNames.h"
 
 namespace {
 
@@ -150,6 +152,21 @@ TEST_F(Listing, LinksBackIntoListedFoldersDoNotLoopOrRepeat) {
   const QSet<QString> got = listed(dir.path(), {"mp3", "flac"});
   EXPECT_EQ(got.size(), 4);
   EXPECT_TRUE(got.contains(at("Track.MP3")));
+}
+
+TEST_F(Listing, NamesThatAreNotUtf8ReachTheirFiles) {
+  // Latin-1 "é" in a folder and a file name: the listed path must lead back to the bytes.
+  const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xe9";
+  ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+  const QByteArray file = folder + "/\xff.mp3";
+  const int fd = ::open(file.constData(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const QStringList list = GlobalFun::fileListAtDirenctory(dir.path(), {"mp3"});
+  QList<QByteArray> raw;
+  for (const QString &path : list)
+    if (FileNames::hasRawBytes(path)) raw << FileNames::encode(path);
+  EXPECT_EQ(raw, QList<QByteArray>{file});
 }
 
 TEST_F(Listing, UnreadableFolderContributesNothing) {
