@@ -5,28 +5,15 @@
 #include <QLoggingCategory>
 
 #include "LibraryTestSupport.h"
+#include "support/MessageCollector.h"
 #include "support/TestSupport.h"
-
-namespace {
-
-QStringList *gLines = nullptr;
-
-void collectLine(QtMsgType, const QMessageLogContext &context, const QString &text) {
-  if (text.startsWith(QStringLiteral("This plugin does not support"))) return;
-  if (gLines)
-    gLines->append(QString::fromUtf8(context.category ? context.category : "") +
-                   QStringLiteral(": ") + text);
-}
-
-}  // namespace
 
 TEST_F(LibraryTest, ImportLinesAreLibraryDebugLines) {
   if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) GTEST_SKIP() << "QT_LOGGING_RULES set";
   const QString file = makeFile(QStringLiteral("one.mp3"));
   const QStringList paths = {file, file, dir_.filePath(QStringLiteral("missing.mp3"))};
-  QStringList lines;
-  gLines = &lines;
-  const QtMessageHandler previous = qInstallMessageHandler(collectLine);
+  qmktest::MessageCollector log;
+  const QStringList &lines = log.messages;
   importAndWait(paths, -1);
   EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
 
@@ -34,8 +21,6 @@ TEST_F(LibraryTest, ImportLinesAreLibraryDebugLines) {
   QLoggingCategory::setFilterRules(QStringLiteral("qm.library.debug=true"));
   importAndWait(paths, -1);
   QLoggingCategory::setFilterRules(QString());
-  qInstallMessageHandler(previous);
-  gLines = nullptr;
   EXPECT_EQ(lines.filter(QStringLiteral("qm.library: already exsist...")).size(), 1)
       << lines.join(u'\n').toStdString();
   EXPECT_EQ(lines.filter(QStringLiteral("qm.library: lstat error: ")).size(), 1);

@@ -7,39 +7,11 @@
 
 #include "LibraryTestSupport.h"
 #include "library/VXConfirmExportWndCtl.h"
+#include "support/MessageCollector.h"
 #include "support/TestSupport.h"
 #include "tagmodel/QMKLegacyEncoding.h"
 
-namespace {
-
-QStringList *gMessages = nullptr;
-
-void collect(QtMsgType, const QMessageLogContext &context, const QString &text) {
-  // The offscreen platform's own remarks on window calls it ignores.
-  if (text.startsWith(QStringLiteral("This plugin does not support"))) return;
-  if (gMessages)
-    gMessages->append(QString::fromUtf8(context.category ? context.category : "") +
-                      QStringLiteral(": ") + text);
-}
-
-// Collects every message that passes the logging rules while it lives.
-class MessageCollector {
- public:
-  MessageCollector() {
-    gMessages = &messages;
-    previous_ = qInstallMessageHandler(collect);
-  }
-  ~MessageCollector() {
-    qInstallMessageHandler(previous_);
-    gMessages = nullptr;
-  }
-  QStringList messages;
-
- private:
-  QtMessageHandler previous_ = nullptr;
-};
-
-}  // namespace
+using qmktest::MessageCollector;
 
 TEST_F(LibraryTest, AccentedValuesAreShownEditedAndSavedWithoutConsoleOutput) {
   // Rules set by the environment would change what this checks.
