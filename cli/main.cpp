@@ -1,4 +1,5 @@
 // quillmark-cli: the tag model without windows, for scripts and format checks.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -34,6 +35,11 @@ QStringList argumentsOf(int argc, char *argv[]) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  // A save allocates and frees a tag's worth of buffers per file; handing that memory back
+  // to the kernel after every file and faulting it in again for the next cost more than
+  // the parsing itself.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
   // The result gets stdout to itself: fd 1 now leads to stderr, so whatever a library
   // prints there (a debug line, a stray printf) cannot break the JSON a script reads.
   const int resultFd = ::dup(STDOUT_FILENO);
