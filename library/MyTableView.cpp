@@ -62,9 +62,12 @@ bool MyTableView::isOverlayVisible() const {
 
 void MyTableView::refreshState(bool highlight) {
   const bool empty = !model() || model()->rowCount() == 0;
+  const bool noMatch = empty && hasHiddenFiles && hasHiddenFiles();
   highlighted_ = highlight && empty;
+  lblTip_->setText(Localizer::tr(noMatch ? QStringLiteral("library_no_match_tip")
+                                         : QStringLiteral("library_drag_tip")));
   overlay_->setVisible(empty);
-  btnHelp_->setVisible(empty);
+  btnHelp_->setVisible(empty && !noMatch);
   overlay_->setStyleSheet(
       highlighted_ ? QStringLiteral("#libraryDropOverlay { border: 2px dashed palette(highlight);"
                                     " border-radius: 8px; }")

@@ -19,8 +19,11 @@ class MyTableView : public QTableView {
   std::function<void()> onSpaceKey;
   std::function<QMenu *()> menuForRightClick;
   std::function<void()> onHelp;
+  // True when the library holds files the current search hides: the overlay then says that
+  // nothing matches instead of inviting the user to add files.
+  std::function<bool()> hasHiddenFiles;
 
-  // Shows the empty-library overlay while there are no rows; highlighted during a drag.
+  // Shows the overlay while there are no rows; highlighted during a drag.
   void refreshState(bool highlight);
   bool isOverlayVisible() const;
   bool isOverlayHighlighted() const { return highlighted_; }

@@ -182,6 +182,7 @@ void VXLibraryViewController::buildUi() {
   tableView_->onDeleteKey = [this] { deleteFileDown(); };
   tableView_->onSpaceKey = [this] { spaceKeyDown(); };
   tableView_->menuForRightClick = [this] { return menuForRightClick(); };
+  tableView_->hasHiddenFiles = [this] { return isSearchActive() && !aryItems_.isEmpty(); };
   tableView_->onHelp = [this] {
     if (delegate_) delegate_->getHelpDown();
   };

@@ -245,8 +245,16 @@ TEST_F(LibraryTest, EmptyLibraryShowsTheDropTip) {
 
   importAndWait(makeFiles(1), -1);
   EXPECT_FALSE(table->isOverlayVisible());
+  // A search that hides every file says so; it does not ask for files.
+  lib_->searchField()->setText(QStringLiteral("no file is named like this"));
+  ASSERT_TRUE(qmktest::waitUntil([&] { return table->isOverlayVisible(); }));
+  EXPECT_EQ(table->dropTipLabel()->text(), Localizer::tr(QStringLiteral("library_no_match_tip")));
+  EXPECT_TRUE(table->helpButton()->isHidden());
+  lib_->searchField()->clear();
+  ASSERT_TRUE(qmktest::waitUntil([&] { return !table->isOverlayVisible(); }));
   lib_->clearLibraryDown();
   EXPECT_TRUE(table->isOverlayVisible());
+  EXPECT_EQ(table->dropTipLabel()->text(), Localizer::tr(QStringLiteral("library_drag_tip")));
 }
 
 TEST_F(LibraryTest, TrustedFoldersAreStoredOnceAndRestored) {
