@@ -25,6 +25,10 @@ QVariantMap registrationTable() {
       {"ID3V2SaveTagMajorVersionKey", 4},
       {"bStripID3V1InFlacFileKey", true},
       {"PreferedTagFmtInFlacFileKey", 0},
+      {"MusicBrainzBaseURL", QStringLiteral("https://musicbrainz.org")},
+      {"CoverArtBaseURL", QStringLiteral("https://coverartarchive.org")},
+      {"MusicBrainzContact", QStringLiteral("contact@quillmark.invalid")},
+      {"OnlineConfigURL", QString()},
   };
 }
 
