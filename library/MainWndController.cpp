@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,6 +20,7 @@
 #include "editing/VXBaseTabItemViewCtl.h"
 #include "editing/VXEditorViewController.h"
 #include "library/VXConfirmExportWndCtl.h"
+#include "library/VXEditingTabs.h"
 #include "library/VXLibraryLog.h"
 #include "library/VXLibraryViewController.h"
 #include "library/VXLoadingWndCtl.h"
@@ -105,12 +105,11 @@ MainWndController::MainWndController(QWidget *parent) : QMainWindow(parent) {
   libraryLayout->addWidget(segLibrary_);
 
   // The editor panes, in tabs.
-  tabView_ = new QTabWidget(this);
-  tabView_->setObjectName(QStringLiteral("editingArea"));
+  tabView_ = new VXEditingTabs(this);
   tabView_->setMinimumWidth(320);
   editViewCtl_ = new VXEditorViewController(tabView_);
-  editViewCtl_->setMainCtl(this);
-  tabView_->addTab(editViewCtl_, Localizer::tr(QStringLiteral("General")));
+  addEditorPane(VXEditingTabs::Slot::General, editViewCtl_,
+                Localizer::tr(QStringLiteral("General")));
   connect(tabView_, &QTabWidget::currentChanged, this,
           [this] { flushMainButtonState(selectedItem()); });
 
@@ -230,6 +229,16 @@ void MainWndController::buildMenus() {
   tags->addSeparator();
   tags->addActions(transformActions_);
 
+  QMenu *view = menuBar()->addMenu(Localizer::tr(QStringLiteral("&View")));
+  tabView_->fillNavigationMenu(view);
+  view->addSeparator();
+  actCustomTags_ = view->addAction(Localizer::tr(QStringLiteral("Custom Tags")), this,
+                                   &MainWndController::customTagsClicked);
+  actFileInfo_ = view->addAction(Localizer::tr(QStringLiteral("File Information")), this,
+                                 &MainWndController::showFileInfo);
+  actFileInfo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  libMenuActions_ << actFileInfo_;
+
   QMenu *lib = menuBar()->addMenu(Localizer::tr(QStringLiteral("&Library")));
   lib->addAction(actPrevFile_);
   lib->addAction(actNextFile_);
@@ -290,7 +299,19 @@ void MainWndController::postBottomNotification(const QString &text) {
   bottomTipsLbl_->pushNotification(text);
 }
 
-void MainWndController::showFileInfo() {}
+void MainWndController::showFileInfo() {
+  if (!summaryViewCtl_ && summaryWndFactory) {
+    summaryViewCtl_ = summaryWndFactory(this);
+    if (summaryViewCtl_) summaryViewCtl_->setMainCtl(this);
+  }
+  const QMKAudioFilePtr sel = selectedItem();
+  if (!summaryViewCtl_ || !sel) return;
+  summaryViewCtl_->flushWithAudioItem(sel);
+  QWidget *w = summaryViewCtl_->window();
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
 
 void MainWndController::playCurrentFile() {}
 
@@ -320,8 +341,16 @@ void MainWndController::loadingPrgCanceled() {
 
 // --- panes ---
 
+void MainWndController::addEditorPane(VXEditingTabs::Slot slot, VXBaseTabItemViewCtl *pane,
+                                      const QString &title) {
+  if (!pane) return;
+  pane->setMainCtl(this);
+  tabView_->addPane(slot, pane, title);
+  if (editViewCtl_ && pane != editViewCtl_) pane->flushWithAudioItem(shownFile_);
+}
+
 QList<VXBaseTabItemViewCtl *> MainWndController::panes() const {
-  return {editViewCtl_};
+  return tabView_ ? tabView_->panesInSerializeOrder() : QList<VXBaseTabItemViewCtl *>();
 }
 
 void MainWndController::serializeEditPanelToItem() {
@@ -332,11 +361,20 @@ void MainWndController::flushEditPanelWithItem(const QMKAudioFilePtr &file) {
   shownFile_ = file;
   if (!editViewCtl_) return;  // the library announces itself before the panes exist
   editViewCtl_->flushWithAudioItem(file);
+  if (summaryViewCtl_ && summaryViewCtl_->window()->isVisible())
+    summaryViewCtl_->flushWithAudioItem(file);
+  for (VXBaseTabItemViewCtl *pane : panes())
+    if (pane != editViewCtl_) pane->flushWithAudioItem(file);
   flushMainButtonState(file);
 }
 
 void MainWndController::flushEditPanelWithEncodeChange() {
   editViewCtl_->flushWithAudioItem(editViewCtl_->audioFile());
+  for (auto slot : {VXEditingTabs::Slot::Additional, VXEditingTabs::Slot::Advanced})
+    if (VXBaseTabItemViewCtl *pane = tabView_->pane(slot))
+      pane->flushWithAudioItem(pane->audioFile());
+  if (summaryViewCtl_ && summaryViewCtl_->window()->isVisible())
+    summaryViewCtl_->flushWithAudioItem(summaryViewCtl_->audioFile());
 }
 
 void MainWndController::flushMainButtonState(const QMKAudioFilePtr &file) {
@@ -376,6 +414,18 @@ void MainWndController::setSelectedTabItemIndex(int index) {
   tabView_->setCurrentIndex(index);
 }
 
+void MainWndController::selectPreviousTab() {
+  tabView_->selectPreviousTab();
+}
+
+void MainWndController::selectNextTab() {
+  tabView_->selectNextTab();
+}
+
+void MainWndController::customTagsClicked() {
+  tabView_->selectSlot(VXEditingTabs::Slot::CustomTags);
+}
+
 MyTableView *MainWndController::getLibraryTableView() const {
   return libViewCtl_->tableView();
 }
@@ -399,11 +449,14 @@ void MainWndController::reloadLibraryData() {
 }
 
 bool MainWndController::isAnyApplyallSelected() {
-  return VXApplyAllHelper::isAnyApplyallSelected(panes());
+  QList<VXBaseTabItemViewCtl *> asked = tabView_->applyAllPanes();
+  asked << tabView_->pane(VXEditingTabs::Slot::CustomTags);
+  return VXApplyAllHelper::isAnyApplyallSelected(asked);
 }
 
 void MainWndController::flushApplyAllAttrib() {
-  VXApplyAllHelper::flushApplyAllAttrib(panes(), nullptr, filteredItems());
+  VXApplyAllHelper::flushApplyAllAttrib(
+      tabView_->applyAllPanes(), tabView_->pane(VXEditingTabs::Slot::CustomTags), filteredItems());
 }
 
 void MainWndController::doSomethingAfterSave(bool clearLibrary) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "editing/VXEditorHost.h"
+#include "library/VXEditingTabs.h"
 #include "library/VXLibraryViewControllerDelegate.h"
 #include "library/VXSaveEngineHost.h"
 
@@ -13,7 +14,6 @@ class MyTableView;
 class QAction;
 class QMenu;
 class QSplitter;
-class QTabWidget;
 class QToolBar;
 class QToolButton;
 class VXBaseTabItemViewCtl;
@@ -44,7 +44,8 @@ class MainWndController : public QMainWindow,
   VXLoadingWndCtl *loadWndCtl() const override { return loadWndCtl_; }
   VXStatusTipsLabel *bottomTipsLbl() const { return bottomTipsLbl_; }
   VXSegmentedControl *librarySegmentCtl() const { return segLibrary_; }
-  QTabWidget *editingArea() const { return tabView_; }
+  // The tabs of the editor panes; other panes are added with editingArea()->addPane(...).
+  VXEditingTabs *editingArea() const { return tabView_; }
   VXEditorViewController *editViewCtl() const { return editViewCtl_; }
   VXConfirmExportWndCtl *confirmWndCtl() const { return confirmWndCtl_; }
   // The file the panes show (the library's selection when it was last announced).
@@ -55,6 +56,9 @@ class MainWndController : public QMainWindow,
   bool appShouldTerminate() const;
 
   // --- panes ---
+  // Registers an editor pane: its tab in the slot's place, this window as its host, the
+  // shown file. One call per pane.
+  void addEditorPane(VXEditingTabs::Slot slot, VXBaseTabItemViewCtl *pane, const QString &title);
   // Every pane's values into its file.
   void serializeEditPanelToItem();
   void flushEditPanelWithItem(const QMKAudioFilePtr &file);
@@ -66,6 +70,12 @@ class MainWndController : public QMainWindow,
   int selectedTabItemIndex() const;
   // Negative indexes are ignored.
   void setSelectedTabItemIndex(int index);
+
+  // The file-information window: made on first use by this factory (null: no such
+  // window). The pane it returns is shown as a window of its own and is given the
+  // selection whenever it is visible.
+  std::function<VXBaseTabItemViewCtl *(QWidget *parent)> summaryWndFactory;
+  VXBaseTabItemViewCtl *summaryViewCtl() const { return summaryViewCtl_; }
   MyTableView *getLibraryTableView() const;
 
   // --- legacy encoding ---
@@ -87,6 +97,8 @@ class MainWndController : public QMainWindow,
   QAction *clearAllTagsAction() const { return actClearAllTags_; }
   QAction *prevFileAction() const { return actPrevFile_; }
   QAction *nextFileAction() const { return actNextFile_; }
+  QAction *fileInfoAction() const { return actFileInfo_; }
+  QAction *customTagsAction() const { return actCustomTags_; }
   QToolButton *actionsButton() const { return pBtnActions_; }
 
   // Ends the process when the user chose Exit with unsaved changes; tests replace it.
@@ -131,6 +143,9 @@ class MainWndController : public QMainWindow,
   void selectEncodingDown();
   void ecodingMenuItemDown(QAction *item);
   void ResetEncodingDown();
+  void selectPreviousTab();
+  void selectNextTab();
+  void customTagsClicked();
   // A pane's text edit: the selection now differs from its file.
   void textDidChange();
 
@@ -150,10 +165,11 @@ class MainWndController : public QMainWindow,
   VXStatusTipsLabel *bottomTipsLbl_ = nullptr;
   VXSegmentedControl *segLibrary_ = nullptr;
   QSplitter *splitter_ = nullptr;
-  QTabWidget *tabView_ = nullptr;
+  VXEditingTabs *tabView_ = nullptr;
   VXEditorViewController *editViewCtl_ = nullptr;
   VXConfirmExportWndCtl *confirmWndCtl_ = nullptr;
   QMKAudioFilePtr shownFile_;
+  VXBaseTabItemViewCtl *summaryViewCtl_ = nullptr;
 
   QToolBar *toolbar_ = nullptr;
   QAction *actSaveCurrent_ = nullptr;
@@ -165,6 +181,8 @@ class MainWndController : public QMainWindow,
   QAction *actClearAllTags_ = nullptr;
   QAction *actPrevFile_ = nullptr;
   QAction *actNextFile_ = nullptr;
+  QAction *actFileInfo_ = nullptr;
+  QAction *actCustomTags_ = nullptr;
   QList<QAction *> transformActions_;
   // Library menu items that need at least one file.
   QList<QAction *> libMenuActions_;
