@@ -7,6 +7,10 @@
 #include <QTextStream>
 
 #include "cli/DumpCommand.h"
+#include "cli/ExportCsvCommand.h"
+#include "cli/FromFilenameCommand.h"
+#include "cli/RenameCommand.h"
+#include "cli/ReplaceCommand.h"
 #include "cli/SetCommand.h"
 #include "compnents/Shared/DefaultSettings.h"
 #include "compnents/Shared/GlobalFun.h"
@@ -16,6 +20,10 @@ namespace {
 const char kUsage[] =
     "usage: quillmark-cli dump [--hashes] FILE...\n"
     "       quillmark-cli set [options] FILE...   (quillmark-cli set --help)\n"
+    "       quillmark-cli rename --pattern PATTERN [options] FILE...   (rename --help)\n"
+    "       quillmark-cli from-filename --pattern PATTERN [--dry-run] FILE...\n"
+    "       quillmark-cli replace --find TEXT [options] FILE...   (replace --help)\n"
+    "       quillmark-cli export-csv [--columns ID,ID...] [-o OUT] FILE...\n"
     "       quillmark-cli --version\n"
     "\n"
     "stdout carries only the result: a JSON array with one object per file, written as\n"
@@ -69,6 +77,10 @@ int main(int argc, char *argv[]) {
   DefaultSettings::registerUserDefaults();
   if (args.first() == u"dump") return DumpCommand::run(args.mid(1), result, err);
   if (args.first() == u"set") return SetCommand::run(args.mid(1), result, err);
+  if (args.first() == u"rename") return RenameCommand::run(args.mid(1), result, err);
+  if (args.first() == u"from-filename") return FromFilenameCommand::run(args.mid(1), result, err);
+  if (args.first() == u"replace") return ReplaceCommand::run(args.mid(1), result, err);
+  if (args.first() == u"export-csv") return ExportCsvCommand::run(args.mid(1), result, err);
   err << "quillmark-cli: unknown command \"" << args.first() << "\"\n" << kUsage;
   return 2;
 }

@@ -1,13 +1,17 @@
-# qmk_layer(NAME [DIRS d...] DEPS ...) builds one static library per architectural layer
-# from the sources directly in its folder (plus the listed sub-folders), so adding a file
-# needs no CMake edit.
+# qmk_layer(NAME [DIRS d...] [EXCLUDE f...] DEPS ...) builds one static library per
+# architectural layer from the sources directly in its folder (plus the listed sub-folders),
+# so adding a file needs no CMake edit. EXCLUDE names files of the folder that another
+# library of the layer builds (its part without widgets).
 function(qmk_layer name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;DEPS" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(d ${ARG_DIRS})
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  foreach(f ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
   if(sources MATCHES "\\.cpp")
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -36,6 +36,7 @@ class Prompter {
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
     bool canCreateDirectories = true;
+    bool confirmOverwrite = true;   // save: ask before choosing an existing file
     QWidget *parent = nullptr;
   };
 

@@ -139,6 +139,7 @@ QString WidgetPrompter::saveFile(const Chooser &chooser) {
     setUp(dialog, chooser);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !chooser.confirmOverwrite);
     dialog.setNameFilters(nameFilters(chooser.allowedExtensions));
     if (!chooser.allowedExtensions.isEmpty())
       dialog.setDefaultSuffix(chooser.allowedExtensions.first());
