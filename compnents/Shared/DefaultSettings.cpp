@@ -1,5 +1,6 @@
 #include "compnents/Shared/DefaultSettings.h"
 
+#include <QStandardPaths>
 #include <QStringList>
 
 #include "compnents/Shared/GlobalFun.h"
@@ -15,9 +16,10 @@ QVariantMap registrationTable() {
       {"bStripID3V1INMP3", 1},
       {"SearchType", 1},
       {"DefaultRenamePathOptionKey", 1},
+      // The user's music folder (XDG_MUSIC_DIR) with the product's own folder in it.
       {"DefaultRenameOutputPathKey",
-       QStringLiteral("%1/Music/%2")
-           .arg(GlobalFun::RealHomeDirectory(), GlobalFun::getProductName())},
+       QStringLiteral("%1/%2").arg(QStandardPaths::writableLocation(QStandardPaths::MusicLocation),
+                                   GlobalFun::getProductName())},
       {"ArtWorkDownloadOptionsKey", 0},
       {"VX_LAST_RENAME_DATE_STYLE", QStringLiteral("yyyy-MM-dd")},
       {"CustomColumnsDefKey", QStringList{"Filename", "Artist", "Track", "Year"}},
