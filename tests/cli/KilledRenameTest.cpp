@@ -71,12 +71,17 @@ TEST(KilledRename, EachFileKeepsItsOldOrItsNewNameWithItsBytes) {
       const QString renamed = out + "/" + name;
       const bool atOld = QFile::exists(paths[i]);
       const bool atNew = QFile::exists(renamed);
-      if (across)
+      if (across) {
         EXPECT_TRUE(atOld || atNew) << "file " << i << " round " << round;
-      else
+      } else {
         EXPECT_NE(atOld, atNew) << "file " << i << " round " << round;
-      if (atOld) EXPECT_EQ(bytesOf(paths[i]), contents[i]) << "file " << i;
-      if (atNew) EXPECT_EQ(bytesOf(renamed), contents[i]) << "file " << i;
+      }
+      if (atOld) {
+        EXPECT_EQ(bytesOf(paths[i]), contents[i]) << "file " << i;
+      }
+      if (atNew) {
+        EXPECT_EQ(bytesOf(renamed), contents[i]) << "file " << i;
+      }
       moved += atNew;
     }
     if (moved > 0 && moved < kFiles) ++killedMidway;
