@@ -3,6 +3,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -28,6 +29,30 @@ void refocusOnX11(QWidget *window) {
   xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, XCB_NONE, XCB_CURRENT_TIME);
   xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
   xcb_flush(c);
+}
+
+// True when the X keyboard focus rests where no key can reach a window the user sees: on
+// nothing, on the root, on an unmapped window (the sheet just hidden, or a window manager's
+// own fallback window), or on one of ours. False off X11, or when another program's visible
+// window has it: the user went there, and it is not taken back.
+bool x11FocusIsLost(const QList<WId> &ours) {
+  auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return false;
+  xcb_connection_t *c = x11->connection();
+  xcb_get_input_focus_reply_t *focus =
+      xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  if (!focus) return false;
+  const xcb_window_t w = focus->focus;
+  free(focus);
+  if (w == XCB_NONE || w == XCB_INPUT_FOCUS_POINTER_ROOT || ours.contains(WId(w))) return true;
+  for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it))
+    if (it.data->root == w) return true;
+  xcb_get_window_attributes_reply_t *attributes =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+  if (!attributes) return true;  // gone already
+  const bool viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  free(attributes);
+  return !viewable;
 }
 
 }  // namespace
@@ -109,8 +134,12 @@ void VXLoadingWndCtl::endLoading() {
   lblDetail_->clear();
   progress_->setValue(0);
   hide();
+  closedAt_.start();
   lateFocusReturns_ = 0;
   returnFocus(false);
+  // The window manager's answer may come without any change of focus for the toolkit to
+  // report (the focus was already nowhere): look once it has had the time to give it.
+  QTimer::singleShot(150, this, &VXLoadingWndCtl::focusWindowChanged);
 }
 
 void VXLoadingWndCtl::returnFocus(bool late) {
@@ -126,16 +155,33 @@ void VXLoadingWndCtl::returnFocus(bool late) {
 }
 
 void VXLoadingWndCtl::focusWindowChanged() {
-  if (isVisible() || !windowHandle() || QGuiApplication::focusWindow() != windowHandle()) return;
-  // The window manager may still be busy with the sheet it just lost: ask again shortly after,
-  // a bounded number of times, until the window below has the focus.
-  if (lateFocusReturns_ >= 10) return;
-  ++lateFocusReturns_;
-  returnFocus(true);
-  QTimer::singleShot(100, this, [this] {
-    if (!isVisible() && windowHandle() && QGuiApplication::focusWindow() == windowHandle())
-      focusWindowChanged();
+  if (isVisible() || !windowHandle() || lateFocusReturns_ >= 10) return;
+  // Two ways the window manager loses the keyboard once the sheet is gone: it hands the
+  // focus to the hidden sheet, or it takes the focus from the sheet and gives it to no one.
+  // The second is told from a user leaving for another program by where the X focus went,
+  // and only in the moment after the sheet closed.
+  QWindow *focus = QGuiApplication::focusWindow();
+  const bool onSheet = focus == windowHandle();
+  const bool justClosed = closedAt_.isValid() && closedAt_.elapsed() < 2000;
+  if (!onSheet && !(focus == nullptr && justClosed)) return;
+  // Asked again shortly after, a bounded number of times, while the window manager is still
+  // busy with the sheet it just lost.
+  QTimer::singleShot(onSheet ? 0 : 50, this, [this] {
+    if (isVisible() || !windowHandle() || lateFocusReturns_ >= 10) return;
+    QWindow *now = QGuiApplication::focusWindow();
+    if (now && now != windowHandle()) return;
+    if (!now && !x11FocusIsLost(ownWindows())) return;
+    ++lateFocusReturns_;
+    returnFocus(true);
+    QTimer::singleShot(100, this, &VXLoadingWndCtl::focusWindowChanged);
   });
+}
+
+QList<WId> VXLoadingWndCtl::ownWindows() const {
+  QList<WId> ids;
+  for (QWindow *w : QGuiApplication::topLevelWindows())
+    if (w->handle()) ids << w->winId();
+  return ids;
 }
 
 QString VXLoadingWndCtl::title() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 
 class QLabel;
@@ -17,9 +18,10 @@ inline const QString VXLoadingPrgWndCanceledNotification =
 // When the sheet closes, the window and the widget that had the keyboard before it opened get
 // it back. A window manager may hand the focus to the sheet only after it was already hidden
 // (a quick save shows and hides it within a few milliseconds); the X focus then sits on an
-// unmapped window and every key is lost until another dialog comes and goes. So closing
-// activates the window below again, and a focus that still lands on the hidden sheet is
-// passed back.
+// unmapped window and every key is lost until another dialog comes and goes; or it takes the
+// focus from the hidden sheet and gives it to no window at all. So closing activates the
+// window below again, and a focus that still lands on the hidden sheet, or on nothing the
+// user can see, is passed back.
 class VXLoadingWndCtl : public QDialog {
   Q_OBJECT
  public:
@@ -48,8 +50,11 @@ class VXLoadingWndCtl : public QDialog {
   void returnFocus(bool late);
   void focusWindowChanged();
 
+  QList<WId> ownWindows() const;
+
   QPointer<QWidget> windowBefore_;
   QPointer<QWidget> focusBefore_;
+  QElapsedTimer closedAt_;
   int lateFocusReturns_ = 0;  // bounded, so two windows never trade the focus forever
   QLabel *lblTitle_;
   QLabel *lblDetail_;

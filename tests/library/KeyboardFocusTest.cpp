@@ -88,9 +88,10 @@ TEST(KeyboardFocusUnderX, SaveAndImportGiveTheKeyboardBack) {
   if (env.contains(QStringLiteral("ASAN_OPTIONS")))
     env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
                                                    QStringLiteral(":strict_string_checks=0"));
-  // Known open fault: about one run in eight (sanitizer build) the focus still ends up off
-  // the window after a quick save. A second run keeps the suite stable until that is found;
-  // a keyboard that never comes back still fails here, and the first failure is printed.
+  // Known open fault: about one run in thirty (sanitizer build, busy machine) a key sent
+  // just after the window got the keyboard back is lost, or the focus lands on another
+  // widget of the window. A second run keeps the suite stable until that is found; a
+  // keyboard that never comes back still fails here, and the first failure is printed.
   QString output;
   bool passed = false;
   for (int attempt = 0; attempt < 2 && !passed; ++attempt) {
