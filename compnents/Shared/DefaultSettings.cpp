@@ -31,6 +31,11 @@ QVariantMap registrationTable() {
       {"CoverArtBaseURL", QStringLiteral("https://coverartarchive.org")},
       {"MusicBrainzContact", QStringLiteral("contact@quillmark.invalid")},
       {"OnlineConfigURL", QString()},
+      {"LastFmBaseURL", QStringLiteral("https://ws.audioscrobbler.com")},
+      {"LastFmAPIKey", QString()},  // the user's own: last.fm gives one to each application
+      {"LrclibBaseURL", QStringLiteral("https://lrclib.net")},
+      {"QianQianBaseURL", QStringLiteral("https://ttlrccnc.qianqian.com")},
+      {"LyricsSource", QStringLiteral("lrclib")},
   };
 }
 

@@ -17,6 +17,7 @@
 
 #include "compnents/Shared/Artwork.h"
 #include "platform/FileNames.h"
+#include "platform/UserDefaults.h"
 
 namespace {
 
@@ -204,4 +205,21 @@ QByteArray GlobalFun::BookmarkDataForURL(const QString &path) {
   // Linux has no sandbox bookmarks: the path itself is what restores access later.
   if (path.isEmpty()) return {};
   return path.toUtf8();
+}
+
+QString GlobalFun::trimUselessInfoInLRC(const QString &text) {
+  return trimUselessInfoInLRC(text,
+                              UserDefaults::standard().boolForKey(QStringLiteral("TrimLRCTime")));
+}
+
+QString GlobalFun::trimUselessInfoInLRC(const QString &text, bool trim) {
+  if (!trim || text.isEmpty()) return text;
+  // Each tag runs from a "[" to the first "]" after it; a "]" with no "[" before it is text.
+  QString out = text;
+  for (qsizetype open = out.indexOf(u'['); open >= 0; open = out.indexOf(u'[', open)) {
+    const qsizetype close = out.indexOf(u']', open);
+    if (close < 0) break;
+    out.remove(open, close - open + 1);
+  }
+  return out.trimmed();
 }

@@ -23,5 +23,9 @@ class GlobalFun {
   static QString getSystemVersionString();
   static QString RealHomeDirectory();
   static QString getProductName();
+  // Lyrics without their time and header tags ("[00:12.30]", "[ti:Song]") and without white
+  // space at both ends, when the "TrimLRCTime" setting is on; unchanged when it is off.
+  static QString trimUselessInfoInLRC(const QString &text);
+  static QString trimUselessInfoInLRC(const QString &text, bool trim);
   static QByteArray BookmarkDataForURL(const QString &path);
 };
