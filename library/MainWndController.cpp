@@ -26,6 +26,8 @@
 #include "library/VXLoadingWndCtl.h"
 #include "library/VXSegmentedControl.h"
 #include "library/VXStatusTipsLabel.h"
+#include "library/VXSummaryViewController.h"
+#include "library/VXSummaryWndCtl.h"
 #include "platform/Desktop.h"
 #include "platform/Localizer.h"
 #include "platform/NotificationCenter.h"
@@ -112,6 +114,9 @@ MainWndController::MainWndController(QWidget *parent) : QMainWindow(parent) {
                 Localizer::tr(QStringLiteral("General")));
   connect(tabView_, &QTabWidget::currentChanged, this,
           [this] { flushMainButtonState(selectedItem()); });
+  summaryWndFactory = [](QWidget *parent) -> VXBaseTabItemViewCtl * {
+    return (new VXSummaryWndCtl(parent))->summaryViewCtl();
+  };
 
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->addWidget(libraryPane);
@@ -457,6 +462,12 @@ bool MainWndController::isAnyApplyallSelected() {
 void MainWndController::flushApplyAllAttrib() {
   VXApplyAllHelper::flushApplyAllAttrib(
       tabView_->applyAllPanes(), tabView_->pane(VXEditingTabs::Slot::CustomTags), filteredItems());
+}
+
+void MainWndController::refreshSummaryIfShowing(const QMKAudioFilePtr &file) {
+  if (file && summaryViewCtl_ && summaryViewCtl_->window()->isVisible() &&
+      summaryViewCtl_->audioFile() == file)
+    summaryViewCtl_->flushWithAudioItem(file);
 }
 
 void MainWndController::doSomethingAfterSave(bool clearLibrary) {

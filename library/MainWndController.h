@@ -111,6 +111,7 @@ class MainWndController : public QMainWindow,
   bool isAnyApplyallSelected() override;
   void flushApplyAllAttrib() override;
   void doSomethingAfterSave(bool clearLibrary) override;
+  void refreshSummaryIfShowing(const QMKAudioFilePtr &file) override;
 
   // VXLibraryViewControllerDelegate
   void library(VXLibraryViewController *library, const QMKAudioFilePtr &file) override;
