@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "editing/VXApplyAllHelper.h"
+#include "editing/VXCoverThumbnailView.h"
 #include "editing/VXEditorHost.h"
 #include "platform/Localizer.h"
 #include "platform/NotificationCenter.h"
@@ -167,6 +168,8 @@ void VXEditorViewController::buildUi() {
   addRow("Publisher", edits_.value(Field::Publisher), Field::Publisher);
   addRow("Copyright", edits_.value(Field::Copyright), Field::Copyright);
   addRow("Comment", edits_.value(Field::Comment), Field::Comment);
+  imgCover_ = new VXCoverThumbnailView(this);
+  grid->addWidget(imgCover_, 0, 3, 6, 1, Qt::AlignTop | Qt::AlignRight);
   grid->setRowStretch(line, 1);
   grid->setColumnStretch(1, 1);
   chks_.value(Field::TotalTracks)->setToolTip(Localizer::tr(QStringLiteral("ApplyTotalTracksTip")));
@@ -234,6 +237,7 @@ void VXEditorViewController::refreshViewCtl() {
   }
   flushTrackNumber();
   flushDiscNumber();
+  imgCover_->showCover(file->dicReadInfo().artworkList(QMKField::AlbumImg));
   unCheckAllButtons();
   flushInterfaceChkButtons();
 }
@@ -242,6 +246,7 @@ void VXEditorViewController::clearEdittingFields() {
   for (QLineEdit *edit : std::as_const(edits_)) edit->clear();
   cmbGenre_->setEditText(QString());
   cmbTrack_->setEditText(QString());
+  imgCover_->showCover(nullptr);
   unCheckAllButtons();
   flushInterfaceChkButtons();
 }

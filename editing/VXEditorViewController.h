@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class VXCoverThumbnailView;
 
 // The main editor pane: title, artist, album, genre, publisher, copyright, comment, date,
 // BPM, release time, track and disc numbers, grouping, album artist and composer, each with
@@ -73,6 +74,8 @@ class VXEditorViewController : public VXBaseTabItemViewCtl {
   QCheckBox *useFileNameChk() const { return chkUseFileName_; }
   QComboBox *genreCombo() const { return cmbGenre_; }
   QComboBox *trackCombo() const { return cmbTrack_; }
+  // The first picture of the file, beside the fields.
+  VXCoverThumbnailView *coverView() const { return imgCover_; }
   // Text of a field as shown.
   QString text(Field field) const;
 
@@ -105,5 +108,6 @@ class VXEditorViewController : public VXBaseTabItemViewCtl {
   QComboBox *cmbGenre_ = nullptr;
   QComboBox *cmbTrack_ = nullptr;
   QCheckBox *chkUseFileName_ = nullptr;
+  VXCoverThumbnailView *imgCover_ = nullptr;
   bool dismissFlushScheduled_ = false;
 };
