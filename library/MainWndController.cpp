@@ -17,8 +17,10 @@
 #include "compnents/Shared/DefaultSettings.h"
 #include "compnents/Shared/GlobalFun.h"
 #include "editing/VXApplyAllHelper.h"
+#include "editing/VXArtworkViewController.h"
 #include "editing/VXBaseTabItemViewCtl.h"
 #include "editing/VXEditorViewController.h"
+#include "editing/VXLyricsViewController.h"
 #include "library/VXConfirmExportWndCtl.h"
 #include "library/VXEditingTabs.h"
 #include "library/VXLibraryLog.h"
@@ -114,6 +116,10 @@ MainWndController::MainWndController(QWidget *parent) : QMainWindow(parent) {
                 Localizer::tr(QStringLiteral("General")));
   connect(tabView_, &QTabWidget::currentChanged, this,
           [this] { flushMainButtonState(selectedItem()); });
+  addEditorPane(VXEditingTabs::Slot::Artwork, new VXArtworkViewController(tabView_),
+                Localizer::tr(QStringLiteral("Artwork")));
+  addEditorPane(VXEditingTabs::Slot::Lyrics, new VXLyricsViewController(tabView_),
+                Localizer::tr(QStringLiteral("Lyrics")));
   summaryWndFactory = [](QWidget *parent) -> VXBaseTabItemViewCtl * {
     return (new VXSummaryWndCtl(parent))->summaryViewCtl();
   };

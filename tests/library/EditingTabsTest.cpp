@@ -114,7 +114,7 @@ TEST_F(MainWindowTabsTest, KeyboardMovesBetweenTabs) {
   };
   const QList<Key> keys = {{Qt::CTRL | Qt::Key_PageDown, 1}, {Qt::CTRL | Qt::Key_PageDown, custom},
                            {Qt::CTRL | Qt::Key_PageUp, 1},   {Qt::CTRL | Qt::Key_1, 0},
-                           {Qt::CTRL | Qt::Key_3, custom},   {Qt::CTRL | Qt::Key_5, custom}};
+                           {Qt::CTRL | Qt::Key_3, custom},   {Qt::CTRL | Qt::Key_9, custom}};
   for (const Key &k : keys) {
     QTest::keyClick(wnd_.get(), k.key.key(), k.key.keyboardModifiers());
     EXPECT_EQ(wnd_->selectedTabItemIndex(), k.expected) << k.key.key();
@@ -167,6 +167,7 @@ TEST_F(MainWindowTabsTest, FileInformationWindowComesFromTheHookAndFollowsTheSel
   QStringList log;
   fillLibrary({{{"name", "a.mp3"}}, {{"name", "b.mp3"}}});
   // Without a window to show, the action does nothing.
+  wnd_->summaryWndFactory = nullptr;
   wnd_->fileInfoAction()->trigger();
   int made = 0;
   wnd_->summaryWndFactory = [&](QWidget *parent) {
