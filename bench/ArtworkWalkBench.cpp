@@ -101,6 +101,7 @@ int walk(const QString &dir, const QString &tab) {
   VXArtworkThumbnails::waitForIdle();
   QCoreApplication::processEvents();
 
+  const quint64 madeBefore = VXArtworkThumbnails::madeCount();
   resetPeak();
   const long baseKb = statusKb("VmRSS");
   QElapsedTimer sinceTick;
@@ -136,8 +137,9 @@ int walk(const QString &dir, const QString &tab) {
   VXArtworkThumbnails::waitForIdle();
   QCoreApplication::processEvents();
   ticker.stop();
-  std::printf("RESULT %s %.1f %ld %ld %d %.1f\n", qPrintable(tab), maxGap,
-              statusKb("VmHWM") - baseKb, statusKb("VmHWM"), steps, maxStep);
+  std::printf("RESULT %s %.1f %ld %ld %d %.1f %llu\n", qPrintable(tab), maxGap,
+              statusKb("VmHWM") - baseKb, statusKb("VmHWM"), steps, maxStep,
+              static_cast<unsigned long long>(VXArtworkThumbnails::madeCount() - madeBefore));
   return 0;
 }
 
@@ -148,6 +150,7 @@ struct WalkResult {
   long peakKb = 0;
   int steps = 0;
   double maxStepMs = 0;
+  qulonglong thumbnails = 0;
 };
 
 WalkResult runChild(const QString &self, const QString &dir, const QString &tab) {
@@ -159,8 +162,14 @@ WalkResult runChild(const QString &self, const QString &dir, const QString &tab)
   for (const QByteArray &line : proc.readAllStandardOutput().split('\n')) {
     if (!line.startsWith("RESULT ")) continue;
     const QList<QByteArray> f = line.split(' ');
-    if (f.size() < 7) continue;
-    r = {true, f[2].toDouble(), f[3].toLong(), f[4].toLong(), f[5].toInt(), f[6].toDouble()};
+    if (f.size() < 8) continue;
+    r = {true,
+         f[2].toDouble(),
+         f[3].toLong(),
+         f[4].toLong(),
+         f[5].toInt(),
+         f[6].toDouble(),
+         f[7].trimmed().toULongLong()};
   }
   return r;
 }
@@ -207,8 +216,8 @@ int main(int argc, char **argv) {
   std::printf("%-8s %6s %12s %14s %10s %10s\n", "tab", "steps", "max stall", "peak - start", "peak",
               "max step");
   for (const auto &[name, r] : {std::pair{"general", general}, std::pair{"artwork", artwork}})
-    std::printf("%-8s %6d %9.1f ms %11.1f MB %7.1f MB %7.1f ms\n", name, r.steps, r.maxStallMs,
-                r.peakDeltaKb / 1024.0, r.peakKb / 1024.0, r.maxStepMs);
+    std::printf("%-8s %6d %9.1f ms %11.1f MB %7.1f MB %7.1f ms %11llu\n", name, r.steps,
+                r.maxStallMs, r.peakDeltaKb / 1024.0, r.peakKb / 1024.0, r.maxStepMs, r.thumbnails);
   const double extraMb = (artwork.peakKb - general.peakKb) / 1024.0;
   std::printf("artwork walk peak vs General walk peak: %+.1f MB (target within 50 MB)\n", extraMb);
   std::printf("longest stall of the artwork walk: %.1f ms (target 50 ms)\n", artwork.maxStallMs);

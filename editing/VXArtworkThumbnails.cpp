@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
+#include <atomic>
 
 #include "compnents/Shared/GlobalFun.h"
 
@@ -21,6 +22,8 @@ QThreadPool &pool() {
   }();
   return *p;
 }
+
+std::atomic<quint64> gMade{0};
 
 }  // namespace
 
@@ -43,6 +46,7 @@ QImage VXArtworkThumbnails::make(const Artwork &art, const QSize &box) {
       out = pixels.scaled(GlobalFun::getSizeWithOrigin(pixels.size(), box), Qt::KeepAspectRatio,
                           Qt::SmoothTransformation);
   }
+  if (!out.isNull()) ++gMade;
   return out;
 }
 
@@ -66,4 +70,8 @@ void VXArtworkThumbnails::request(QObject *context, const Ticket &ticket, const 
 
 void VXArtworkThumbnails::waitForIdle() {
   pool().waitForDone();
+}
+
+quint64 VXArtworkThumbnails::madeCount() {
+  return gMade.load();
 }

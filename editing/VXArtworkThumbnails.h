@@ -29,4 +29,6 @@ class VXArtworkThumbnails {
 
   // Waits until every request made so far has been handled (tests and benchmarks).
   static void waitForIdle();
+  // How many thumbnails make() has made (tests and benchmarks).
+  static quint64 madeCount();
 };
