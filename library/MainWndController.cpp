@@ -118,8 +118,10 @@ MainWndController::MainWndController(QWidget *parent) : QMainWindow(parent) {
           [this] { flushMainButtonState(selectedItem()); });
   addEditorPane(VXEditingTabs::Slot::Artwork, new VXArtworkViewController(tabView_),
                 Localizer::tr(QStringLiteral("Artwork")));
-  addEditorPane(VXEditingTabs::Slot::Lyrics, new VXLyricsViewController(tabView_),
-                Localizer::tr(QStringLiteral("Lyrics")));
+  auto *lyricViewCtl = new VXLyricsViewController(tabView_);
+  addEditorPane(VXEditingTabs::Slot::Lyrics, lyricViewCtl, Localizer::tr(QStringLiteral("Lyrics")));
+  connect(lyricViewCtl, &VXLyricsViewController::downloadLyricsRequested, this,
+          [this] { downloadLyricForCurrent(); });
   summaryWndFactory = [](QWidget *parent) -> VXBaseTabItemViewCtl * {
     return (new VXSummaryWndCtl(parent))->summaryViewCtl();
   };
