@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include "cli/DownloadCommand.h"
 #include "cli/DumpCommand.h"
 #include "cli/ExportCsvCommand.h"
 #include "cli/FromFilenameCommand.h"
@@ -24,6 +25,7 @@ const char kUsage[] =
     "       quillmark-cli from-filename --pattern PATTERN [--dry-run] FILE...\n"
     "       quillmark-cli replace --find TEXT [options] FILE...   (replace --help)\n"
     "       quillmark-cli export-csv [--columns ID,ID...] [-o OUT] FILE...\n"
+    "       quillmark-cli download (--artwork | --lyrics) [options] FILE...   (download --help)\n"
     "       quillmark-cli --version\n"
     "\n"
     "stdout carries only the result: a JSON array with one object per file, written as\n"
@@ -81,6 +83,7 @@ int main(int argc, char *argv[]) {
   if (args.first() == u"from-filename") return FromFilenameCommand::run(args.mid(1), result, err);
   if (args.first() == u"replace") return ReplaceCommand::run(args.mid(1), result, err);
   if (args.first() == u"export-csv") return ExportCsvCommand::run(args.mid(1), result, err);
+  if (args.first() == u"download") return DownloadCommand::run(args.mid(1), result, err);
   err << "quillmark-cli: unknown command \"" << args.first() << "\"\n" << kUsage;
   return 2;
 }

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -218,4 +219,41 @@ TEST_F(BatchCli, ExportCsvToStdoutAndToAFreeName) {
 
   EXPECT_EQ(cli({"export-csv", "--columns", "Nope", a}).exitCode, 2);
   EXPECT_EQ(cli({"export-csv", a, dir_.filePath("gone.mp3")}).exitCode, 1);
+}
+
+TEST_F(BatchCli, DownloadLyricsSavesWhatWasFoundAndDryRunWritesNothing) {
+  qmktest::LoopbackHttpServer server([](const qmktest::LoopbackHttpServer::Request &req) {
+    if (req.path() == "/api/get")  // the exact lookup knows none of them
+      return qmktest::LoopbackHttpServer::text(R"({"code":404})", "application/json", 404);
+    if (req.query("track_name") == "Broken")
+      return qmktest::LoopbackHttpServer::text("{}", "application/json", 500);
+    if (req.query("track_name") != "Found")
+      return qmktest::LoopbackHttpServer::text("[]", "application/json");
+    return qmktest::LoopbackHttpServer::text(
+        R"([{"trackName":"Found","artistName":"Band","plainLyrics":"la la la"}])",
+        "application/json");
+  });
+  const QString found =
+      tagged("mp3/id3v24.mp3", "found.mp3", {"Title=Found", "Artist=Band", "LRC="});
+  const QString none = tagged("mp3/id3v24.mp3", "none.mp3", {"Title=Nothing", "Artist=Band"});
+  const QString broken = tagged("mp3/id3v24.mp3", "broken.mp3", {"Title=Broken", "Artist=Band"});
+  const QStringList base{"download", "--lyrics", "--setting", "LrclibBaseURL=" + server.baseUrl()};
+
+  const QByteArray before = bytesOf(found);
+  CliRun r = cli(base + QStringList{"--dry-run", found});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.at(0)["lyrics"].toString(), "added");
+  EXPECT_FALSE(r.at(0)["saved"].toBool());
+  EXPECT_EQ(bytesOf(found), before);
+
+  r = cli(base + QStringList{found, none, broken});
+  EXPECT_EQ(r.exitCode, 1);  // one file failed
+  EXPECT_EQ(r.at(0)["lyrics"].toString(), "added");
+  EXPECT_TRUE(r.at(0)["saved"].toBool());
+  EXPECT_TRUE(r.at(0)["error"].isNull());
+  EXPECT_EQ(r.at(1)["lyrics"].toString(), "not found");
+  EXPECT_FALSE(r.at(1)["saved"].toBool());
+  EXPECT_TRUE(r.at(2)["lyrics"].toString().startsWith("failed: ")) << r.out.toStdString();
+  EXPECT_FALSE(r.at(2)["error"].isNull());
+  EXPECT_EQ(fields(found)["LRC"].toString(), "la la la");
 }
