@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <memory>
+#include <mutex>
 
 #include "compnents/Shared/GlobalFun.h"
 #include "online/VXOnlineLog.h"
@@ -181,6 +182,11 @@ Result fetchFromLrclib(const QString &title, const QString &artist, const QStrin
 }
 
 }  // namespace
+
+void prepareOnMainThread() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
 
 QString utf16string(const QString &text) {
   QString out;

@@ -42,6 +42,11 @@ struct Result {
 using Chooser = std::function<int(const QList<LRCSelectItem> &items, const QString &title,
                                   const QString &artist)>;
 
+// Sets up the XML parser. Called on the main thread before the first lookup on a worker:
+// the parser takes the thread that sets it up for the main one and keeps state for every
+// other thread, which the real main thread would never free.
+void prepareOnMainThread();
+
 // last.fm: the address of the album's extra-large picture.
 Result fetchAlbumImgWithArtist(const QString &artist, const QString &album,
                                const HttpRequestHandlePtr &handle = {});

@@ -90,6 +90,7 @@ void VXBatchDownload::cancel() {
 bool VXBatchDownload::start(const QList<Item> &items, Kind kind) {
   if (isRunning()) return false;
   if (run_ && run_->worker.joinable()) run_->worker.join();
+  F::prepareOnMainThread();
   auto run = std::make_shared<Run>();
   run->items = items;
   run->kind = kind;

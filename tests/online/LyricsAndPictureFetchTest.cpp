@@ -15,6 +15,7 @@ namespace {
 // The lookups wait for their answers, so they run off the main thread, as in the batch.
 template <typename Fn>
 F::Result offMainThread(Fn fn) {
+  F::prepareOnMainThread();
   F::Result result;
   std::thread worker([&] { result = fn(); });
   worker.join();
