@@ -18,9 +18,11 @@ VXArtworkGridView::VXArtworkGridView(QWidget *parent) : QListView(parent) {
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setDragEnabled(true);
-  setAcceptDrops(true);
-  setDropIndicatorShown(true);
   setDragDropMode(QAbstractItemView::DragDrop);
+  // Drags arrive at the viewport, and a scroll area leaves the drag events that reach
+  // itself unhandled: without this a drop would pass the grid by.
+  viewport()->setAcceptDrops(true);
+  setDropIndicatorShown(true);
   setSpacing(6);
   setZoom(120);
 }

@@ -9,9 +9,11 @@
 #include <taglib/mp4tag.h>
 #include <taglib/mpegfile.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -19,6 +21,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 #include <memory>
@@ -414,4 +417,34 @@ TEST_F(ArtworkPaneTest, ThumbnailsAreMadeForTheShownFileOnly) {
   show(load(QStringLiteral("mp3/id3v24.mp3")));
   EXPECT_EQ(model->cachedThumbnailCount(), 0);
   EXPECT_EQ(VXArtworkThumbnails::make(Artwork::fromImage(big), {64, 64}).size(), QSize(64, 43));
+}
+
+// The grid's own events: files dropped from a file manager come in, Delete removes.
+TEST_F(ArtworkPaneTest, GridTakesDroppedFilesAndTheDeleteKey) {
+  QMKAudioFilePtr file = load(QStringLiteral("mp3/id3v24.mp3"));
+  show(file);
+  VXArtworkGridView *grid = pane_->imgBrowser();
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(writeImage(dir_, "drop.png", {20, 10}, Qt::red, "PNG"))});
+  const QPoint at = grid->viewport()->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+  QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &drop);
+  ASSERT_EQ(pane_->aryPhotos().size(), 3);
+  EXPECT_EQ(pane_->aryPhotos().first().image().size(), QSize(20, 10));
+
+  // Something that is no file is refused.
+  QMimeData text;
+  text.setText(QStringLiteral("hello"));
+  QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid->viewport(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+
+  pane_->selectRows({0, 2});
+  QTest::keyClick(grid, Qt::Key_Delete);
+  ASSERT_EQ(pane_->aryPhotos().size(), 1);
+  EXPECT_EQ(pane_->aryPhotos().first().image().data(), imageBytes("front.jpg"));
 }
