@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "editing/VXBaseTabItemViewCtl.h"
+#include "editing/VXRatingScale.h"
 #include "platform/Localizer.h"
 #include "tagmodel/QMKMp3TagSettings.h"
 
@@ -46,6 +47,12 @@ void VXApplyAllHelper::applyItems(const VXApplyAllItems &items,
         dic.remove(item.mapKey);
       } else if (item.mapKey == QMKField::Track) {
         file->setTrack(trackWithTotal(file->track(), text ? intValue(*text) : 0));
+      } else if (item.inStars && text) {
+        // A file already showing those stars keeps its own stored value.
+        const int stars = intValue(*text);
+        if (VXRatingScale::starsForStoredValue(*file, dic.text(item.mapKey)) != stars ||
+            dic.text(item.mapKey).isNull())
+          dic.setText(item.mapKey, VXRatingScale::storedValueForStars(*file, stars));
       } else if (item.mapKey == QMKField::Title && item.useFilename) {
         file->setTitle(fileNameWithoutExtension(*file));
       } else if (text && text->isNull()) {

@@ -12,11 +12,15 @@ struct VXApplyAllItem {
   QString mapKey;                       // field key (or custom tag key)
   std::optional<QMKFieldValue> string;  // absent: the field is removed from every file
   bool useFilename = false;             // "Title" only: each file takes its own file name
+  bool inStars = false;  // "Rating" only: the value is a star count, stored in each file's scale
 
   static VXApplyAllItem text(const QString &key, const QString &value) {
     return {key, QMKFieldValue(value), false};
   }
   static VXApplyAllItem removal(const QString &key) { return {key, std::nullopt, false}; }
+  static VXApplyAllItem stars(const QString &key, int stars) {
+    return {key, QMKFieldValue(QString::number(stars)), false, true};
+  }
 };
 
 using VXApplyAllItems = QList<VXApplyAllItem>;
