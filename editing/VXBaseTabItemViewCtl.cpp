@@ -35,7 +35,10 @@ void VXBaseTabItemViewCtl::flushWithAudioItem(const QMKAudioFilePtr &file) {
 }
 
 void VXBaseTabItemViewCtl::saveAllChkDown(QAbstractButton *chk) {
-  if (!chk || !chk->isChecked()) return;
+  if (chk && chk->isChecked()) showSaveAllTip();
+}
+
+void VXBaseTabItemViewCtl::showSaveAllTip() {
   UserDefaults &defaults = UserDefaults::standard();
   if (defaults.objectForKey(ShowSaveAllTipKey).isValid() && !defaults.boolForKey(ShowSaveAllTipKey))
     return;

@@ -52,6 +52,10 @@ class VXBaseTabItemViewCtl : public QWidget {
   // Action of every "Apply to all" box: shows the tip when the box was turned on.
   virtual void saveAllChkDown(QAbstractButton *chk);
 
+ protected:
+  // The apply-to-all tip, unless the user asked not to see it again.
+  void showSaveAllTip();
+
  private:
   mutable QMutex fileMutex_;
   QMKAudioFilePtr audioFile_;

@@ -16,9 +16,12 @@
 
 #include "compnents/Shared/DefaultSettings.h"
 #include "compnents/Shared/GlobalFun.h"
+#include "editing/VXAdditinalTagsViewCtl.h"
+#include "editing/VXAdvancedTagsViewCtl.h"
 #include "editing/VXApplyAllHelper.h"
 #include "editing/VXArtworkViewController.h"
 #include "editing/VXBaseTabItemViewCtl.h"
+#include "editing/VXCustomTagsViewCtl.h"
 #include "editing/VXEditorViewController.h"
 #include "editing/VXLyricsViewController.h"
 #include "library/VXConfirmExportWndCtl.h"
@@ -114,6 +117,12 @@ MainWndController::MainWndController(QWidget *parent) : QMainWindow(parent) {
   editViewCtl_ = new VXEditorViewController(tabView_);
   addEditorPane(VXEditingTabs::Slot::General, editViewCtl_,
                 Localizer::tr(QStringLiteral("General")));
+  addEditorPane(VXEditingTabs::Slot::Additional, new VXAdditinalTagsViewCtl(tabView_),
+                Localizer::tr(QStringLiteral("Additional")));
+  addEditorPane(VXEditingTabs::Slot::Advanced, new VXAdvancedTagsViewCtl(tabView_),
+                Localizer::tr(QStringLiteral("Advanced")));
+  addEditorPane(VXEditingTabs::Slot::CustomTags, new VXCustomTagsViewCtl(tabView_),
+                Localizer::tr(QStringLiteral("Custom Tags")));
   connect(tabView_, &QTabWidget::currentChanged, this,
           [this] { flushMainButtonState(selectedItem()); });
   addEditorPane(VXEditingTabs::Slot::Artwork, new VXArtworkViewController(tabView_),
@@ -292,20 +301,31 @@ void MainWndController::library(VXLibraryViewController *, const QMKAudioFilePtr
   // Edits go into the file shown so far before the new one takes the panes.
   serializeEditPanelToItem();
   flushEditPanelWithItem(file);
+  refreshRestingStatus();
 }
 
 void MainWndController::libraryContentDidChanged(VXLibraryViewController *library) {
   updateListActions();
   const auto &list = library->filteredItems();
   if (list.isEmpty()) {
-    bottomTipsLbl_->setStringValue(QString());
-    return;
+    listStatusText_.clear();
+  } else {
+    double seconds = 0;
+    for (const auto &file : list) seconds += file->duration();
+    listStatusText_ = Localizer::trFormat(QStringLiteral("StatusBarInfo"), qlonglong(list.size()),
+                                          GlobalFun::getTimeStringBySecond(seconds));
   }
-  double seconds = 0;
-  for (const auto &file : list) seconds += file->duration();
-  bottomTipsLbl_->setStringValue(Localizer::trFormat(QStringLiteral("StatusBarInfo"),
-                                                     qlonglong(list.size()),
-                                                     GlobalFun::getTimeStringBySecond(seconds)));
+  refreshRestingStatus();
+}
+
+void MainWndController::refreshRestingStatus() {
+  // With several files selected the line also says how many.
+  const qsizetype selected = libViewCtl_->selectedRows().size();
+  QString text = listStatusText_;
+  if (selected > 1 && !text.isEmpty())
+    text += QStringLiteral("  \u2014  ") +
+            Localizer::trFormat(QStringLiteral("StatusBarSelectedInfo"), qlonglong(selected));
+  bottomTipsLbl_->setStringValue(text);
 }
 
 void MainWndController::postBottomNotification(const QString &text) {

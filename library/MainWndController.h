@@ -160,6 +160,9 @@ class MainWndController : public QMainWindow,
   void transformAll(bool (QMKAudioFile::*op)(long *));
   QList<VXBaseTabItemViewCtl *> panes() const;
   void updateListActions();
+  // The status line's resting text: the list's file count and time, and the selection's
+  // size when several files are selected.
+  void refreshRestingStatus();
 
   VXLibraryViewController *libViewCtl_ = nullptr;
   VXLoadingWndCtl *loadWndCtl_ = nullptr;
@@ -170,6 +173,7 @@ class MainWndController : public QMainWindow,
   VXEditorViewController *editViewCtl_ = nullptr;
   VXConfirmExportWndCtl *confirmWndCtl_ = nullptr;
   QMKAudioFilePtr shownFile_;
+  QString listStatusText_;
   VXBaseTabItemViewCtl *summaryViewCtl_ = nullptr;
 
   QToolBar *toolbar_ = nullptr;

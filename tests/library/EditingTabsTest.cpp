@@ -103,23 +103,24 @@ TEST(EditingTabs, PreviousAndNextStopAtTheEnds) {
 class MainWindowTabsTest : public LibraryTest {};
 
 TEST_F(MainWindowTabsTest, KeyboardMovesBetweenTabs) {
-  wnd_->addEditorPane(Slot::Additional, new RecordingPane("add"), "Additional");
-  wnd_->addEditorPane(Slot::CustomTags, new RecordingPane("cus"), "Custom Tags");
+  const QStringList titles = tabTitles(*wnd_->editingArea());
+  EXPECT_EQ(titles.mid(0, 4), QStringList({"General", "Additional", "Advanced", "Custom Tags"}));
   wnd_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(wnd_.get(), 10000));
   const int custom = wnd_->editingArea()->indexOfSlot(Slot::CustomTags);
+  EXPECT_EQ(custom, 3);
   struct Key {
     QKeyCombination key;
     int expected;
   };
-  const QList<Key> keys = {{Qt::CTRL | Qt::Key_PageDown, 1}, {Qt::CTRL | Qt::Key_PageDown, custom},
-                           {Qt::CTRL | Qt::Key_PageUp, 1},   {Qt::CTRL | Qt::Key_1, 0},
-                           {Qt::CTRL | Qt::Key_3, custom},   {Qt::CTRL | Qt::Key_9, custom}};
+  const QList<Key> keys = {{Qt::CTRL | Qt::Key_PageDown, 1}, {Qt::CTRL | Qt::Key_PageDown, 2},
+                           {Qt::CTRL | Qt::Key_PageUp, 1},   {Qt::CTRL | Qt::Key_PageUp, 0},
+                           {Qt::CTRL | Qt::Key_PageUp, 0},   {Qt::CTRL | Qt::Key_4, 3},
+                           {Qt::CTRL | Qt::Key_1, 0},        {Qt::CTRL | Qt::Key_9, 0}};
   for (const Key &k : keys) {
     QTest::keyClick(wnd_.get(), k.key.key(), k.key.keyboardModifiers());
     EXPECT_EQ(wnd_->selectedTabItemIndex(), k.expected) << k.key.key();
   }
-  wnd_->setSelectedTabItemIndex(0);
   wnd_->customTagsAction()->trigger();
   EXPECT_EQ(wnd_->selectedTabItemIndex(), custom);
   wnd_->setSelectedTabItemIndex(-1);
