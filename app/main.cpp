@@ -6,12 +6,14 @@
 
 #include "compnents/Shared/GlobalFun.h"
 #include "library/MainWndController.h"
+#include "library/VXScreenshotCommand.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/SystemDesktop.h"
 #include "platform/widgets/WidgetPrompter.h"
 #include "prefs/VXTrustedPathStore.h"
 
 int main(int argc, char *argv[]) {
+  if (VXScreenshotCommand::requested(argc, argv)) return VXScreenshotCommand::main(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QuillMark"));
   QApplication::setApplicationDisplayName(GlobalFun::getProductName());
