@@ -10,6 +10,7 @@
 #include "cli/DumpCommand.h"
 #include "cli/ExportCsvCommand.h"
 #include "cli/FromFilenameCommand.h"
+#include "cli/MusicBrainzCommand.h"
 #include "cli/RenameCommand.h"
 #include "cli/ReplaceCommand.h"
 #include "cli/SetCommand.h"
@@ -26,6 +27,7 @@ const char kUsage[] =
     "       quillmark-cli replace --find TEXT [options] FILE...   (replace --help)\n"
     "       quillmark-cli export-csv [--columns ID,ID...] [-o OUT] FILE...\n"
     "       quillmark-cli download (--artwork | --lyrics) [options] FILE...   (download --help)\n"
+    "       quillmark-cli musicbrainz [options] FILE   (quillmark-cli musicbrainz --help)\n"
     "       quillmark-cli --version\n"
     "\n"
     "stdout carries only the result: a JSON array with one object per file, written as\n"
@@ -84,6 +86,7 @@ int main(int argc, char *argv[]) {
   if (args.first() == u"replace") return ReplaceCommand::run(args.mid(1), result, err);
   if (args.first() == u"export-csv") return ExportCsvCommand::run(args.mid(1), result, err);
   if (args.first() == u"download") return DownloadCommand::run(args.mid(1), result, err);
+  if (args.first() == u"musicbrainz") return MusicBrainzCommand::run(args.mid(1), result, err);
   err << "quillmark-cli: unknown command \"" << args.first() << "\"\n" << kUsage;
   return 2;
 }

@@ -134,3 +134,19 @@ VXMBTrackValues VXMBTrackValues::build(const VXMBRelease &release, const QString
     out.defaultRow = titleRow >= 0 ? titleRow : artistRow >= 0 ? artistRow : 1;
   return out;
 }
+
+const VXMBTrack *VXMBTrackValues::trackAtRow(const VXMBRelease &release, int row,
+                                             const VXMBMedium **medium) {
+  if (row < 0) return nullptr;
+  int at = 0;
+  for (const VXMBMedium &m : release.media) {
+    if (row == at) return nullptr;
+    const int first = at + 1;
+    if (row < first + m.tracks.size()) {
+      if (medium) *medium = &m;
+      return &m.tracks[row - first];
+    }
+    at = first + int(m.tracks.size());
+  }
+  return nullptr;
+}

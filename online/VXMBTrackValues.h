@@ -22,6 +22,10 @@ struct VXMBTrackValues {
                                const QString &fileArtist);
   // One key type's value for a track of release (composer rows 8 to 11 excepted: they
   // come from the work relations, which build() gathers).
+  // The track shown at row (see above) and its medium; null for a medium's row or a row
+  // past the end.
+  static const VXMBTrack *trackAtRow(const VXMBRelease &release, int row,
+                                     const VXMBMedium **medium = nullptr);
   static QString valueOf(const VXMBRelease &release, const VXMBMedium &medium,
                          const VXMBTrack &track, int keyType);
 };

@@ -5,8 +5,25 @@
 
 namespace VXOnlineSettings {
 
+namespace {
+QVariantMap &overrides() {
+  static QVariantMap values;
+  return values;
+}
+}  // namespace
+
+void setOverrides(const QVariantMap &values) {
+  overrides() = values;
+}
+
+QString stringForKey(const QString &key) {
+  const auto found = overrides().constFind(key);
+  if (found != overrides().constEnd()) return found->toString();
+  return UserDefaults::standard().stringForKey(key);
+}
+
 QString baseURL(const QString &key, const QString &fallback) {
-  QString base = UserDefaults::standard().stringForKey(key).trimmed();
+  QString base = stringForKey(key).trimmed();
   if (base.isEmpty()) base = fallback;
   while (base.endsWith(u'/')) base.chop(1);
   return base;
@@ -21,7 +38,7 @@ QString coverArtBase() {
 }
 
 QByteArray userAgent() {
-  QString contact = UserDefaults::standard().stringForKey(kMusicBrainzContact).simplified();
+  QString contact = stringForKey(kMusicBrainzContact).simplified();
   if (contact.isEmpty()) contact = QStringLiteral("contact@quillmark.invalid");
   return QStringLiteral("Quill Mark/%1 ( %2 )").arg(GlobalFun::getAppVersion(), contact).toUtf8();
 }

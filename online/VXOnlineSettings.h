@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
 #include "platform/HttpClient.h"
 
@@ -13,6 +14,10 @@ inline const QString kCoverArtBaseURL = QStringLiteral("CoverArtBaseURL");
 inline const QString kMusicBrainzContact = QStringLiteral("MusicBrainzContact");
 inline const QString kOnlineConfigURL = QStringLiteral("OnlineConfigURL");
 
+// Values that win over the store for this process (the command line's --setting).
+void setOverrides(const QVariantMap &values);
+// A setting: the override, else the store's value or registered default.
+QString stringForKey(const QString &key);
 // A base address setting without its trailing slashes; the default when unset or empty.
 QString baseURL(const QString &key, const QString &fallback);
 QString musicBrainzBase();

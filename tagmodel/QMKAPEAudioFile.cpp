@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <vector>
 
+#include "tagmodel/QMKCustomTagNames.h"
 #include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKReadError.h"
@@ -45,6 +46,7 @@ void QMKAPEAudioFile::dumpMediaAttribInfo(QMKError *error) {
 
 bool QMKAPEAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   if (!QMKAudioFile::saveNew(targetPath, error)) return false;
+  if (!QMKCustomTagNames::checkStorable(*this, QMKCustomTagNames::Kind::APE, error)) return false;
 
   // Only the first picture is stored; take its bytes before the file changes.
   const QMKArtworkList *listed = dicReadInfo().artworkList(QMKField::AlbumImg);

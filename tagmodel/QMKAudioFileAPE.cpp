@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tagmodel/QMKAudioFile.h"
+#include "tagmodel/QMKCustomTagNames.h"
 #include "tagmodel/QMKHeldValues.h"
 #include "tagmodel/QMKTagLibString.h"
 #include "tagmodel/QMKTagMap.h"
@@ -37,11 +38,17 @@ void readAPE(QMKAudioFile &file, TagLib::APE::Tag *tag, bool withCover) {
 
   QSet<QString> mappedKeys;
   for (const auto &entry : map.entries()) mappedKeys.insert(entry.second.toUpper());
+  QSet<QString> fromInterchange;
   for (const auto &[itemKey, item] : items) {
     const QString name = toQString(itemKey);
     if (name.isEmpty() || mappedKeys.contains(name.toUpper())) continue;
     const QString text = toQString(item.values().toString(" "));
-    if (!text.isEmpty()) file.dicCustomTags().insert(name, text);
+    if (text.isEmpty()) continue;
+    bool interchange = false;
+    const QString key = QMKCustomTagNames::keyOf(name, QMKCustomTagNames::Kind::APE, &interchange);
+    if (!interchange && fromInterchange.contains(key)) continue;
+    if (interchange) fromInterchange.insert(key);
+    file.dicCustomTags().insert(key, text);
   }
 }
 
@@ -110,7 +117,10 @@ void QMKAudioFile::saveAPETagInfo(TagLib::APE::Tag *tag) {
 
   for (auto it = dicCustomTags_.constBegin(); it != dicCustomTags_.constEnd(); ++it) {
     if (held.holdsCustomTag(it.key(), it.value())) continue;
-    const TagLib::String name = toTString(it.key());
+    using QMKCustomTagNames::Kind;
+    const TagLib::String name = toTString(QMKCustomTagNames::nativeName(it.key(), Kind::APE));
+    const QString former = QMKCustomTagNames::formerName(it.key(), Kind::APE);
+    if (!former.isEmpty()) tag->removeItem(toTString(former));
     if (it.value().isEmpty())
       tag->removeItem(name);
     else

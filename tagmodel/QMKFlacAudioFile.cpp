@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include "platform/FileNames.h"
+#include "tagmodel/QMKCustomTagNames.h"
 #include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKReadError.h"
@@ -105,6 +106,7 @@ void QMKFlacAudioFile::dumpMediaAttribInfo(QMKError *error) {
 
 bool QMKFlacAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   if (!QMKAudioFile::saveNew(targetPath, error)) return false;
+  if (!QMKCustomTagNames::checkStorable(*this, QMKCustomTagNames::Kind::Xiph, error)) return false;
 
   // The ID3v2 tag would go in front of any file; refuse one that is not a FLAC stream.
   if (!fileIsSupported(targetPath, &TagLib::FLAC::File::isSupported)) {

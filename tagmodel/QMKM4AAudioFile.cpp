@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tagmodel/QMKCustomTagNames.h"
 #include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKHeldValues.h"
@@ -172,7 +173,9 @@ void readItems(QMKAudioFile &file, const TagLib::MP4::ItemMap &items, bool withC
     const QString name = fromTag(it->first);
     if (name.isEmpty() || map.containsNativeId(name)) continue;
     const QString text = joined(it->second.toStringList());
-    if (!text.isEmpty()) file.dicCustomTags().insert(name, text);
+    if (!text.isEmpty())
+      file.dicCustomTags().insert(QMKCustomTagNames::keyOf(name, QMKCustomTagNames::Kind::MP4),
+                                  text);
   }
 }
 
@@ -317,7 +320,8 @@ void QMKM4AAudioFile::saveMP4Tag(TagLib::MP4::Tag *tag, QList<QByteArray> *store
 
   for (auto it = dicCustomTags_.cbegin(); it != dicCustomTags_.cend(); ++it) {
     if (held.holdsCustomTag(it.key(), it.value())) continue;
-    const TagLib::String item = toTagLatin1(it.key());
+    const TagLib::String item =
+        toTagLatin1(QMKCustomTagNames::nativeName(it.key(), QMKCustomTagNames::Kind::MP4));
     if (!it.value().isEmpty())
       tag->setItem(item, TagLib::MP4::Item(TagLib::StringList(toTagUtf8(it.value()))));
     else if (tag->contains(item))
@@ -334,6 +338,7 @@ QMKHeldValues QMKHeldValues::ofMP4(TagLib::MP4::Tag *tag) {
 
 bool QMKM4AAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   if (!QMKAudioFile::saveNew(targetPath, error)) return false;
+  if (!QMKCustomTagNames::checkStorable(*this, QMKCustomTagNames::Kind::MP4, error)) return false;
   if (!hasMovieAtom(targetPath)) return noTag(targetPath, error);
 
   const QMKArtworkList *listed = dicReadInfo().artworkList(QMKField::AlbumImg);

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 
+#include "tagmodel/QMKCustomTagNames.h"
 #include "tagmodel/QMKFileOpening.h"
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKLog.h"
@@ -66,6 +67,7 @@ void QMKOggAudioFile::dumpMediaAttribInfo(QMKError *error) {
 
 bool QMKOggAudioFile::saveNew(const QString &targetPath, QMKError *error) {
   if (!QMKAudioFile::saveNew(targetPath, error)) return false;
+  if (!QMKCustomTagNames::checkStorable(*this, QMKCustomTagNames::Kind::Xiph, error)) return false;
   // Telling the codec means parsing the whole comment, which the writer does anyway; only a
   // file that is no Ogg stream at all is turned away before.
   if (!startsWithOggPage(targetPath)) return noCodec(targetPath, error);

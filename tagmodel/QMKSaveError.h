@@ -18,5 +18,7 @@ constexpr int OpenFailedCode = -1001;
 constexpr int WriteFailedCode = -1002;
 // A picture read from the file could not be fetched again; writing it empty would lose it.
 constexpr int ArtworkUnreadableCode = -1003;
+// A custom tag has a name the file's tag format cannot hold.
+constexpr int UnstorableTagCode = -1004;
 
 }  // namespace QMKSaveError

@@ -2,8 +2,11 @@
 
 #include <taglib/xiphcomment.h>
 
+#include <QSet>
+
 #include <vector>
 
+#include "tagmodel/QMKCustomTagNames.h"
 #include "tagmodel/QMKFormatSupport.h"
 #include "tagmodel/QMKHeldValues.h"
 #include "tagmodel/QMKTagMap.h"
@@ -66,13 +69,19 @@ Shown shownBy(const TagLib::Ogg::XiphComment &comment) {
     }
   }
   const QMKTagMapDic &map = xiphMap();
+  QSet<QString> fromInterchange;
   for (auto it = fields.begin(); it != fields.end(); ++it) {
     if (it->second.isEmpty()) continue;
     if (shown.composerFromPerformer && it->first == kPerformer) continue;
     const QString name = fromTag(it->first);
     if (name.isEmpty() || map.containsNativeId(name)) continue;
     const QString text = joined(it->second);
-    if (!text.isEmpty()) shown.custom.insert(name, text);
+    if (text.isEmpty()) continue;
+    bool interchange = false;
+    const QString key = QMKCustomTagNames::keyOf(name, QMKCustomTagNames::Kind::Xiph, &interchange);
+    if (!interchange && fromInterchange.contains(key)) continue;
+    if (interchange) fromInterchange.insert(key);
+    shown.custom.insert(key, text);
   }
   return shown;
 }
@@ -133,9 +142,13 @@ void QMKXiphCommentFile::saveXiphComments(TagLib::Ogg::XiphComment *comment) {
       comment->addField(kComposerName, toTagUtf8(dic.text(kComposer)), true);
       composerMoved = true;
     }
+    using QMKCustomTagNames::Kind;
+    const TagLib::String name = toTagLatin1(QMKCustomTagNames::nativeName(it.key(), Kind::Xiph));
+    const QString former = QMKCustomTagNames::formerName(it.key(), Kind::Xiph);
+    if (!former.isEmpty()) comment->removeFields(toTagLatin1(former));
     if (!it.value().isEmpty())
-      comment->addField(toTagLatin1(it.key()), toTagUtf8(it.value()), true);
+      comment->addField(name, toTagUtf8(it.value()), true);
     else
-      comment->removeFields(toTagLatin1(it.key()));
+      comment->removeFields(name);
   }
 }

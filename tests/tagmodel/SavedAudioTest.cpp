@@ -99,6 +99,7 @@ TEST(SavedAudio, EveryFormatDecodesToTheSamePcmAfterSavesThatGrowAndThatFit) {
 TEST(SavedAudio, SavingTheSameEditsAgainLeavesTheBytesAsTheyAre) {
   const Artwork cover = fmttest::image(QStringLiteral("front.jpg"));
   ASSERT_FALSE(cover.isNull());
+  QString customKey;  // a name the format's tag can hold (MP4: a freeform item)
   const auto edits = [&](QMKAudioFile &f) {
     f.setTitle(QStringLiteral("Stable Title"));
     f.setArtist(QStringLiteral("Stable Artist"));
@@ -106,13 +107,15 @@ TEST(SavedAudio, SavingTheSameEditsAgainLeavesTheBytesAsTheyAre) {
     f.setTrack(QStringLiteral("3/9"));
     f.setComment(QStringLiteral("Saved more than once"));
     f.setLyric(QStringLiteral("la la la"));
-    f.dicCustomTags().insert(QStringLiteral("STABLE CUSTOM"), QStringLiteral("custom"));
+    f.dicCustomTags().insert(customKey, QStringLiteral("custom"));
     f.setAlbumImg({cover});
   };
   for (const Format &format : kFormats) {
     SCOPED_TRACE(format.fixture);
     QTemporaryDir dir;
     const QString path = qmktest::copyFixture(QString::fromLatin1(format.fixture), dir);
+    customKey = path.endsWith(u".m4a") ? QStringLiteral("----:com.apple.iTunes:STABLE CUSTOM")
+                                       : QStringLiteral("STABLE CUSTOM");
     ASSERT_TRUE(saveWith(path, edits));
     ASSERT_TRUE(saveWith(path, edits));
     const QByteArray second = bytesOf(path);
