@@ -280,6 +280,9 @@ void MainWndController::buildMenus() {
   });
   libMenuActions_ << find;
   find->setShortcut(QKeySequence::Find);
+  lib->addSeparator();
+  libMenuActions_ << lib->addAction(Localizer::tr(QStringLiteral("Search MusicBrainz")), this,
+                                    &MainWndController::searchFromMusicBrainz);
 
   QMenu *help = menuBar()->addMenu(Localizer::tr(QStringLiteral("&Help")));
   QAction *helpItem = help->addAction(Localizer::tr(QStringLiteral("Quill Mark Help")), this,

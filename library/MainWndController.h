@@ -10,6 +10,7 @@
 #include "library/VXLibraryViewControllerDelegate.h"
 #include "library/VXSaveEngineHost.h"
 
+class MainWndMusicBrainz;
 class MyTableView;
 class QAction;
 class QMenu;
@@ -120,6 +121,8 @@ class MainWndController : public QMainWindow,
   void showFileInfo() override;
   void playCurrentFile() override;
   void getHelpDown() override;
+  void searchFromMusicBrainz() override;
+  MainWndMusicBrainz *musicBrainz() const { return musicBrainz_; }
 
  public slots:
   void importFilesDown();
@@ -194,4 +197,5 @@ class MainWndController : public QMainWindow,
   QToolButton *pBtnActions_ = nullptr;
   QToolButton *btnEncoding_ = nullptr;
   QMenu *encodingMenu_ = nullptr;
+  MainWndMusicBrainz *musicBrainz_ = nullptr;  // on first use
 };
