@@ -7,6 +7,7 @@
 #include "compnents/Shared/GlobalFun.h"
 #include "library/MainWndController.h"
 #include "library/VXScreenshotCommand.h"
+#include "online/VXConfigManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/SystemDesktop.h"
 #include "platform/widgets/WidgetPrompter.h"
@@ -39,6 +40,14 @@ int main(int argc, char *argv[]) {
 
   MainWndController window;
   window.show();
+  // The online configuration, at start and whenever the editor becomes active; nothing is
+  // sent while no service is set.
+  VXConfigManager::sharedInstance().getOnlineConfig();
+  QObject::connect(&app, &QGuiApplication::applicationStateChanged, &window,
+                   [](Qt::ApplicationState state) {
+                     if (state == Qt::ApplicationActive)
+                       VXConfigManager::sharedInstance().getOnlineConfig();
+                   });
 
   // Paths relative to where the editor was started; they are appended to the library.
   QStringList paths;

@@ -13,6 +13,7 @@
 #include "online/widgets/VXMusicBrainzSearchWndCtl.h"
 #include "online/widgets/VXMusicBrainzTrackSelectorWndCtl.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RecordingDesktop.h"
 #include "platform/ScopedPrompter.h"
 #include "platform/ScriptedPrompter.h"
 #include "tagmodel/QMKAudioFileMgr.h"
@@ -123,6 +124,13 @@ TEST_F(MusicBrainzWindow, OneResultLoadsTheReleaseAndItsCover) {
   EXPECT_EQ(table->item(VXMBKeyTypes::Title, 1)->text(), "Third Song");
   EXPECT_EQ(table->item(VXMBKeyTypes::Track, 2)->text(), "03/03");
   EXPECT_EQ(table->item(VXMBKeyTypes::Barcode, 1)->text(), "file-barcode");
+
+  RecordingDesktop desktop;
+  Desktop *previous = Desktop::setShared(&desktop);
+  wnd_.viewMBClicked();
+  Desktop::setShared(previous);
+  EXPECT_EQ(desktop.targets(RecordingDesktop::Action::OpenURL),
+            QStringList({"https://musicbrainz.org/recording/rec-3"}));
 
   ASSERT_TRUE(qmktest::waitUntil([&] { return !wnd_.coverImage()->isPlaceholder(); }));
   EXPECT_FALSE(wnd_.coverArtStatusVisible());
