@@ -20,4 +20,22 @@ class VXEditorHost {
   virtual void postBottomNotification(const QString &text) = 0;
   // Shows the values of the library's files again after a pane changed several of them.
   virtual void reloadLibraryData() = 0;
+
+  // --- for the batch tools; a host without them does nothing ---
+  // Every pane's unsaved edits into its file, before a tool changes files in memory.
+  virtual void serializeEditPanelToItem() {}
+  // The panes show file (again).
+  virtual void flushEditPanelWithItem(const QMKAudioFilePtr &file) { (void)file; }
+  // The file the panes show.
+  virtual QMKAudioFilePtr shownFile() const { return selectedItem(); }
+  // Select the previous or next file of the library.
+  virtual void previousDown() {}
+  virtual void nextDown() {}
+  // The shared progress sheet.
+  virtual void startProgress(const QString &title) { (void)title; }
+  virtual void updateProgress(const QString &line, double fraction) {
+    (void)line;
+    (void)fraction;
+  }
+  virtual void endProgress() {}
 };

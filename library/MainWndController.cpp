@@ -250,6 +250,7 @@ void MainWndController::buildMenus() {
   tags->addAction(actClearAllTags_);
   tags->addSeparator();
   tags->addActions(transformActions_);
+  buildBatchToolMenu(tags);
 
   QMenu *view = menuBar()->addMenu(Localizer::tr(QStringLiteral("&View")));
   tabView_->fillNavigationMenu(view);

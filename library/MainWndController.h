@@ -20,6 +20,9 @@ class QToolButton;
 class VXBaseTabItemViewCtl;
 class VXConfirmExportWndCtl;
 class VXEditorViewController;
+class VXFileNameToTagWndCtlV1;
+class VXFindAndReplaceWndCtl;
+class VXRenameWndCtl;
 class VXLibraryViewController;
 class VXLoadingWndCtl;
 class VXSegmentedControl;
@@ -153,10 +156,32 @@ class MainWndController : public QMainWindow,
   // A pane's text edit: the selection now differs from its file.
   void textDidChange();
 
+  // --- batch tools (MainWndBatchTools.cpp) ---
+  void renameDown();
+  void filenameToTagDown();
+  void findAndReplaceClicked();
+  // CSV of every file of the library, whatever the search.
+  void exportCSV();
+
+ public:
+  VXRenameWndCtl *renameWndCtl() const { return renameWndCtl_; }
+  VXFileNameToTagWndCtlV1 *filenameToTagWndCtl() const { return filenameToTagWndCtl_; }
+  VXFindAndReplaceWndCtl *frWndCtl() const { return frWndCtl_; }
+  // Rename, file name to tags, find and replace, CSV export.
+  QList<QAction *> batchToolActions() const { return batchToolActions_; }
+  void startProgress(const QString &title) override;
+  void updateProgress(const QString &line, double fraction) override;
+  void endProgress() override;
+
  protected:
   void closeEvent(QCloseEvent *event) override;
 
  private:
+  void buildBatchToolMenu(QMenu *menu);
+  VXRenameWndCtl *renameWndCtl_ = nullptr;
+  VXFileNameToTagWndCtlV1 *filenameToTagWndCtl_ = nullptr;
+  VXFindAndReplaceWndCtl *frWndCtl_ = nullptr;
+  QList<QAction *> batchToolActions_;
   void buildMenus();
   void buildToolbar();
   void startSave(bool saveAs);
