@@ -29,8 +29,6 @@ VXRenameViewCtl::VXRenameViewCtl(QWidget *parent) : VXBaseTabItemViewCtl(parent)
 
   tokenElements_ = new QLineEdit(VXRenameTokens::texts().join(u','), this);
   tokenElements_->setReadOnly(true);
-  auto *paletteRow = new QHBoxLayout;
-  paletteRow->setSpacing(2);
   for (const QString &token : VXRenameTokens::texts()) {
     auto *b = new QToolButton(this);
     b->setText(token);
@@ -63,6 +61,7 @@ VXRenameViewCtl::VXRenameViewCtl(QWidget *parent) : VXBaseTabItemViewCtl(parent)
 
   auto *form = new QFormLayout(this);
   form->addRow(Localizer::tr(QStringLiteral("Tokens:")), paletteWrap);
+  form->addRow(QString(), tokenElements_);
   form->addRow(Localizer::tr(QStringLiteral("Pattern:")), tokenField_);
   form->addRow(Localizer::tr(QStringLiteral("New name:")), lblPreview_);
   form->addRow(QString(), lblWarning_);
