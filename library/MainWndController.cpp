@@ -25,6 +25,7 @@
 #include "editing/VXEditorViewController.h"
 #include "editing/VXLyricsViewController.h"
 #include "library/VXConfirmExportWndCtl.h"
+#include "library/VXDownloadController.h"
 #include "library/VXEditingTabs.h"
 #include "library/VXLibraryLog.h"
 #include "library/VXLibraryViewController.h"
@@ -144,6 +145,7 @@ MainWndController::MainWndController(QWidget *parent) : QMainWindow(parent) {
 
   loadWndCtl_ = new VXLoadingWndCtl(this);
   confirmWndCtl_ = new VXConfirmExportWndCtl(this, this);
+  downloadCtl_ = new VXDownloadController(this);
   bottomTipsLbl_ = new VXStatusTipsLabel(this);
   statusBar()->addWidget(bottomTipsLbl_, 1);
   statusBar()->setSizeGripEnabled(true);
@@ -251,6 +253,16 @@ void MainWndController::buildMenus() {
   tags->addSeparator();
   tags->addActions(transformActions_);
   buildBatchToolMenu(tags);
+  tags->addSeparator();
+  libMenuActions_
+      << tags->addAction(Localizer::tr(QStringLiteral("Download Artwork for Current File")), this,
+                         &MainWndController::downloadArtworkForCurrent)
+      << tags->addAction(Localizer::tr(QStringLiteral("Download Artwork for All Files")), this,
+                         &MainWndController::downloadArtworksForAll)
+      << tags->addAction(Localizer::tr(QStringLiteral("Download Lyrics for Current File")), this,
+                         &MainWndController::downloadLyricForCurrent)
+      << tags->addAction(Localizer::tr(QStringLiteral("Download Lyrics for All Files")), this,
+                         &MainWndController::downloadLyricsForAll);
 
   QMenu *view = menuBar()->addMenu(Localizer::tr(QStringLiteral("&View")));
   tabView_->fillNavigationMenu(view);
@@ -370,6 +382,22 @@ void MainWndController::previousDown() {
 
 void MainWndController::nextDown() {
   libViewCtl_->selectNextFile();
+}
+
+void MainWndController::downloadArtworkForCurrent() {
+  downloadCtl_->downloadArtworkForCurrent();
+}
+
+void MainWndController::downloadArtworksForAll() {
+  downloadCtl_->downloadArtworksForAll();
+}
+
+void MainWndController::downloadLyricForCurrent() {
+  downloadCtl_->downloadLyricForCurrent();
+}
+
+void MainWndController::downloadLyricsForAll() {
+  downloadCtl_->downloadLyricsForAll();
 }
 
 void MainWndController::loadingPrgCanceled() {

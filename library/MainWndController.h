@@ -19,6 +19,7 @@ class QToolBar;
 class QToolButton;
 class VXBaseTabItemViewCtl;
 class VXConfirmExportWndCtl;
+class VXDownloadController;
 class VXEditorViewController;
 class VXFileNameToTagWndCtlV1;
 class VXFindAndReplaceWndCtl;
@@ -52,6 +53,7 @@ class MainWndController : public QMainWindow,
   VXEditingTabs *editingArea() const { return tabView_; }
   VXEditorViewController *editViewCtl() const { return editViewCtl_; }
   VXConfirmExportWndCtl *confirmWndCtl() const { return confirmWndCtl_; }
+  VXDownloadController *downloadCtl() const { return downloadCtl_; }
   // The file the panes show (the library's selection when it was last announced).
   QMKAudioFilePtr shownFile() const { return shownFile_; }
 
@@ -126,8 +128,12 @@ class MainWndController : public QMainWindow,
   void getHelpDown() override;
   void searchFromMusicBrainz() override;
   MainWndMusicBrainz *musicBrainz() const { return musicBrainz_; }
+  void downloadLyricForCurrent() override;
+  void downloadLyricsForAll() override;
 
  public slots:
+  void downloadArtworkForCurrent();
+  void downloadArtworksForAll();
   void importFilesDown();
   void clearLibraryDown();
   void previousDown();
@@ -192,6 +198,7 @@ class MainWndController : public QMainWindow,
   // size when several files are selected.
   void refreshRestingStatus();
 
+  VXDownloadController *downloadCtl_ = nullptr;
   VXLibraryViewController *libViewCtl_ = nullptr;
   VXLoadingWndCtl *loadWndCtl_ = nullptr;
   VXStatusTipsLabel *bottomTipsLbl_ = nullptr;
