@@ -38,7 +38,7 @@ void setListAt(int index, const QStringList &items) {
 
 }  // namespace
 
-VXCustomListViewCtl::VXCustomListViewCtl(QWidget *parent) : QWidget(parent) {
+VXCustomListViewCtl::VXCustomListViewCtl(QWidget *parent) : VXPreferencePane(parent) {
   setObjectName(Identifier);
   setWindowTitle(Localizer::tr(Label));
   pbtnListType_ = new QComboBox(this);
@@ -57,6 +57,10 @@ VXCustomListViewCtl::VXCustomListViewCtl(QWidget *parent) : QWidget(parent) {
 
   connect(pbtnListType_, &QComboBox::currentIndexChanged, this, &VXCustomListViewCtl::pbtnClicked);
   pbtnClicked();
+}
+
+QString VXCustomListViewCtl::paneLabel() const {
+  return Localizer::tr(Label);
 }
 
 QString VXCustomListViewCtl::listTypeName(int index) {

@@ -21,6 +21,7 @@ QVariantMap registrationTable() {
        QStringLiteral("%1/%2").arg(QStandardPaths::writableLocation(QStandardPaths::MusicLocation),
                                    GlobalFun::getProductName())},
       {"ArtWorkDownloadOptionsKey", 0},
+      {"RestoreLibraryAtStartKey", true},
       {"VX_LAST_RENAME_DATE_STYLE", QStringLiteral("yyyy-MM-dd")},
       {"CustomColumnsDefKey", QStringList{"Filename", "Artist", "Track", "Year"}},
       {"TrackDiscNumFormatTypeKey", QStringLiteral("0x")},
