@@ -45,12 +45,12 @@ void VXBaseTabItemViewCtl::showSaveAllTip() {
   Prompter::Alert alert;
   alert.style = Prompter::Alert::Style::Informational;
   alert.messageText = QStringLiteral("Important!");
-  alert.informativeText = QStringLiteral(
+  alert.informativeText = Localizer::tr(QStringLiteral(
       "If you want to apply tag(s) to all files in the library.\n you should use the \"Save\" "
       "button on top bar to perform save all operation After you check the \"Apply to all\" "
-      "check box.");
+      "check box."));
   alert.buttons = {Localizer::tr(QStringLiteral("OK"))};
-  alert.checkBoxTitle = QStringLiteral("Do not show next time");
+  alert.checkBoxTitle = Localizer::tr(QStringLiteral("Do not show next time"));
   alert.parent = window();
   const Prompter::AlertResult result = Prompter::shared().runAlert(alert);
   defaults.setBool(!result.checkBoxChecked, ShowSaveAllTipKey);

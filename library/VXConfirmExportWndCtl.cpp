@@ -174,7 +174,7 @@ void VXConfirmExportWndCtl::startWithItems(const QList<QMKAudioFilePtr> &items, 
   chkClear_->setChecked(false);
   if (saveAs) {
     lblTopTip_->setText(
-        saveAll ? Localizer::format(
+        saveAll ? Localizer::trFormat(
                       QStringLiteral("Saving %ld file(s) in library (%ld files modified)"),
                       qlonglong(items.size()), modifiedCount_)
                 : Localizer::format(QStringLiteral("Saving %@"), items.first()->fileName()));
@@ -266,7 +266,8 @@ bool VXConfirmExportWndCtl::checkFolderAvalable(const QString &path, bool alert)
     if (!alert) {
       browseDown();
     } else if (prompter.ask(
-                   QStringLiteral("You must specify an output path to Save to new place!"),
+                   Localizer::tr(
+                       QStringLiteral("You must specify an output path to Save to new place!")),
                    QString(),
                    {Localizer::tr(QStringLiteral("OK")), Localizer::tr(QStringLiteral("Cancel"))},
                    Prompter::Alert::Style::Warning, parent) == 0) {
@@ -282,9 +283,9 @@ bool VXConfirmExportWndCtl::checkFolderAvalable(const QString &path, bool alert)
       Prompter::Alert question;
       question.style = Prompter::Alert::Style::Warning;
       question.title = QStringLiteral("Alert");
-      question.messageText = QStringLiteral(
+      question.messageText = Localizer::tr(QStringLiteral(
           "Permission denied to save files! Click Authorize to show the folder selection dialog "
-          "and authorize the app writeable to the directory!");
+          "and authorize the app writeable to the directory!"));
       question.buttons = {Localizer::tr(QStringLiteral("Authorize")),
                           Localizer::tr(QStringLiteral("Cancel"))};
       question.parent = parent;
@@ -566,12 +567,14 @@ void VXConfirmExportWndCtl::summaryStep(const QMKAudioFilePtr &lastFile,
 }
 
 QString VXConfirmExportWndCtl::lostFilesTip() const {
-  return namesParagraph(QStringLiteral("\n%ld files lost,including:\n"), aryLostFiles_);
+  return namesParagraph(Localizer::tr(QStringLiteral("\n%ld files lost,including:\n")),
+                        aryLostFiles_);
 }
 
 QString VXConfirmExportWndCtl::readonlyFilesTip() const {
-  return namesParagraph(QStringLiteral("\n\n%ld files are not writeable,including:\n"),
-                        aryReadonlyFiles_);
+  return namesParagraph(
+      Localizer::tr(QStringLiteral("\n\n%ld files are not writeable,including:\n")),
+      aryReadonlyFiles_);
 }
 
 QString VXConfirmExportWndCtl::failedFilesTip() const {

@@ -27,9 +27,8 @@ using Field = VXEditorViewController::Field;
 namespace {
 
 const QString kTip = QStringLiteral(
-    "If you want to apply tag(s) to all files in the library.\n you should use the \"Save\" "
-    "button on top bar to perform save all operation After you check the \"Apply to all\" check "
-    "box.");
+    "To apply a value to every file in the library, check \"Apply to all\" and then save all "
+    "files with \"Save All\" in the toolbar.");
 
 // Replaces a field's text the way a user does, so the pane hears the edit.
 void type(QLineEdit *edit, const QString &text) {
@@ -274,13 +273,15 @@ TEST_F(EditorPaneTest, UseFileNameFillsTheTitleAndTurnsOffWhenTheTitleIsEdited) 
   useName->click();
   EXPECT_EQ(pane_->text(Field::Title), QStringLiteral("Song A"));
   EXPECT_EQ(file->status(), QMKAudioFile::Modified);
-  EXPECT_EQ(titleChk->text(), QStringLiteral("Use file name for all Titles"));
-  EXPECT_EQ(titleChk->toolTip(), QStringLiteral("Use file name for all Titles in library"));
+  EXPECT_EQ(titleChk->text(), Localizer::tr(QStringLiteral("Use file name for all Titles")));
+  EXPECT_EQ(titleChk->toolTip(),
+            Localizer::tr(QStringLiteral("Use file name for all Titles in library")));
 
   type(pane_->lineEdit(Field::Title), QStringLiteral("Song B"));
   EXPECT_FALSE(useName->isChecked());
   EXPECT_EQ(titleChk->text(), QStringLiteral("Apply to all"));
-  EXPECT_EQ(titleChk->toolTip(), QStringLiteral("Apply current Title to all files in library"));
+  EXPECT_EQ(titleChk->toolTip(),
+            Localizer::tr(QStringLiteral("Apply current Title to all files in library")));
 
   // Turning it off shows the selected file's title again.
   useName->click();
@@ -356,7 +357,7 @@ TEST_F(EditorPaneTest, TipShowsOnTickingUntilTheUserOptsOut) {
   EXPECT_EQ(prompter_.alertTexts(), (QStringList{"Important!", kTip, "Important!", kTip}));
   const auto prompts = prompter_.prompts();
   ASSERT_EQ(prompts.size(), 2);
-  EXPECT_EQ(prompts.at(0).alert.checkBoxTitle, QStringLiteral("Do not show next time"));
+  EXPECT_EQ(prompts.at(0).alert.checkBoxTitle, QStringLiteral("Do not show this again"));
   EXPECT_FALSE(prompts.at(0).alert.checkBoxChecked);
   EXPECT_EQ(prompts.at(0).alert.buttons, QStringList{"OK"});
   EXPECT_TRUE(UserDefaults::standard().hasStoredValue(VXBaseTabItemViewCtl::ShowSaveAllTipKey));

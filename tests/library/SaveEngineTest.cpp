@@ -254,7 +254,7 @@ TEST_F(SaveEngineTest, KeepBothWithApplyAllNumbersEveryLaterConflictWithoutAskin
 
   engine_->startWithItems(host_->list, true, true);
   EXPECT_EQ(engine_->lblTopTip()->text(),
-            QStringLiteral("Saving 3 file(s) in library (3 files modified)"));
+            QStringLiteral("Saving 3 file(s) of the library (3 modified)"));
   EXPECT_FALSE(engine_->chkClear()->isHidden());
   engine_->lblOutput()->setText(out());
   engine_->mtrixOption()->button(1)->click();
@@ -357,9 +357,9 @@ TEST_F(SaveEngineTest, LostReadOnlyAndFailedFilesAreNamedInAnAlert) {
   EXPECT_EQ(summary.buttons, QStringList{"OK"});
   EXPECT_EQ(summary.messageText,
             QStringLiteral("1 file(s) saved."
-                           "\n\n1 files are not writeable,including:\nro.mp3\n"
-                           "\n1 files lost,including:\nlost.mp3\n"
-                           "\n\n1 files could not be written,including:\nbad.flac\n"));
+                           "\n\n1 file(s) are not writable, including:\nro.mp3\n"
+                           "\n1 file(s) could not be found, including:\nlost.mp3\n"
+                           "\n\n1 file(s) could not be written, including:\nbad.flac\n"));
   EXPECT_TRUE(host_->messages.isEmpty());
   EXPECT_EQ(host_->afterSave, QList<bool>{false});
   EXPECT_EQ(engine_->iLosedFileNum(), 1);
@@ -387,8 +387,11 @@ TEST_F(SaveEngineTest, LostFilesParagraphNamesAtMostFourFiles) {
     QString paragraph;
   };
   const Case cases[] = {
-      {4, QStringLiteral("\n4 files lost,including:\nf0.mp3\nf1.mp3\nf2.mp3\nf3.mp3\n")},
-      {5, QStringLiteral("\n5 files lost,including:\nf0.mp3\nf1.mp3\nf2.mp3\nf3.mp3\n\n...\n")},
+      {4, QStringLiteral(
+              "\n4 file(s) could not be found, including:\nf0.mp3\nf1.mp3\nf2.mp3\nf3.mp3\n")},
+      {5,
+       QStringLiteral(
+           "\n5 file(s) could not be found, including:\nf0.mp3\nf1.mp3\nf2.mp3\nf3.mp3\n\n...\n")},
   };
   for (const Case &c : cases) {
     host_->list.clear();
@@ -464,7 +467,7 @@ TEST_F(SaveEngineTest, OutputFolderChecksSayWhatIsWrong) {
       engine_->checkFolderAvalable(qmktest::fixture(QStringLiteral("mp3/notag.mp3")), true));
   EXPECT_TRUE(engine_->checkFolderAvalable(chosen, true));
   EXPECT_EQ(prompter_.alertTexts(),
-            (QStringList{"You must specify an output path to Save to new place!", "",
+            (QStringList{"Choose the folder the copies are saved into.", "",
                          Localizer::tr(QStringLiteral("NotWritablePath")), "",
                          Localizer::tr(QStringLiteral("NotWritablePath")), ""}));
 
@@ -484,8 +487,8 @@ TEST_F(SaveEngineTest, OutputFolderChecksSayWhatIsWrong) {
   ASSERT_EQ(prompts.size(), 2);
   EXPECT_EQ(prompts.at(0).alert.title, QStringLiteral("Alert"));
   EXPECT_EQ(prompts.at(0).alert.messageText,
-            QStringLiteral("Permission denied to save files! Click Authorize to show the folder "
-                           "selection dialog and authorize the app writeable to the directory!"));
+            QStringLiteral("The folder cannot be written to. Click Authorize to choose a folder "
+                           "Quill Mark may write to."));
   EXPECT_EQ(prompts.at(0).alert.buttons, (QStringList{"Authorize", "Cancel"}));
   EXPECT_EQ(prompts.at(1).chooser.prompt, QStringLiteral("Authorize"));
   EXPECT_EQ(prompts.at(1).chooser.directory, locked);
