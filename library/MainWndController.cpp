@@ -24,6 +24,7 @@
 #include "editing/VXCustomTagsViewCtl.h"
 #include "editing/VXEditorViewController.h"
 #include "editing/VXLyricsViewController.h"
+#include "library/MyTableView.h"
 #include "library/VXConfirmExportWndCtl.h"
 #include "library/VXDownloadController.h"
 #include "library/VXEditingTabs.h"
@@ -45,6 +46,7 @@
 namespace {
 
 MainWndController *gShared = nullptr;
+QUrl gHelpURL;
 
 // Files whose values differ from the disk: edited ones, and those whose save failed (their
 // edits are still in memory, the file on disk as it was).
@@ -60,7 +62,11 @@ MainWndController *MainWndController::sharedMainWndController() {
 }
 
 QUrl MainWndController::helpURL() {
-  return QUrl(QStringLiteral("https://quillmark.example/help"));
+  return gHelpURL;
+}
+
+void MainWndController::setHelpURL(const QUrl &url) {
+  gHelpURL = url;
 }
 
 void MainWndController::registerUserDefaults() {
@@ -154,6 +160,13 @@ MainWndController::MainWndController(QWidget *parent) : QMainWindow(parent) {
   buildMenus();
   prepareEncodingMenu();
   resize(1100, 700);
+  // Tab leaves the list for the editor instead of walking the table's cells.
+  getLibraryTableView()->setTabKeyNavigation(false);
+  for (QWidget *w : editViewCtl_->findChildren<QWidget *>()) {
+    if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+    QWidget::setTabOrder(getLibraryTableView(), w);
+    break;
+  }
   flushEditPanelWithItem(nullptr);
   libraryContentDidChanged(libViewCtl_);
 }
@@ -232,7 +245,7 @@ void MainWndController::buildToolbar() {
 }
 
 void MainWndController::buildMenus() {
-  QMenu *file = menuBar()->addMenu(Localizer::tr(QStringLiteral("&File")));
+  QMenu *file = fileMenu_ = menuBar()->addMenu(Localizer::tr(QStringLiteral("&File")));
   QAction *import = file->addAction(Localizer::tr(QStringLiteral("Import Files...")), this,
                                     &MainWndController::importFilesDown);
   import->setShortcut(QKeySequence::Open);
@@ -241,8 +254,8 @@ void MainWndController::buildMenus() {
   file->addAction(actSaveAll_);
   file->addAction(actSaveAs_);
   file->addSeparator();
-  QAction *quit = file->addAction(Localizer::tr(QStringLiteral("Quit")), this, &QWidget::close);
-  quit->setShortcut(QKeySequence::Quit);
+  actQuit_ = file->addAction(Localizer::tr(QStringLiteral("Quit")), this, &QWidget::close);
+  actQuit_->setShortcut(QKeySequence::Quit);
 
   QMenu *tags = menuBar()->addMenu(Localizer::tr(QStringLiteral("&Tags")));
   tags->addAction(actRestoreCurrent_);
@@ -283,8 +296,13 @@ void MainWndController::buildMenus() {
   libMenuActions_ << lib->addAction(Localizer::tr(QStringLiteral("Preview")), libViewCtl_,
                                     &VXLibraryViewController::quicklookDown);
   lib->addSeparator();
-  libMenuActions_ << lib->addAction(Localizer::tr(QStringLiteral("Remove")), libViewCtl_,
-                                    &VXLibraryViewController::removeDown);
+  QAction *remove = lib->addAction(Localizer::tr(QStringLiteral("Remove")), libViewCtl_,
+                                   &VXLibraryViewController::removeDown);
+  // The table takes Delete itself, so the key never leaves a text field being edited; the
+  // menu only shows it.
+  remove->setShortcut(QKeySequence::Delete);
+  remove->setShortcutContext(Qt::WidgetShortcut);
+  libMenuActions_ << remove;
   libMenuActions_ << lib->addAction(Localizer::tr(QStringLiteral("Clear Library")), this,
                                     &MainWndController::clearLibraryDown);
   QAction *find = lib->addAction(Localizer::tr(QStringLiteral("Search")), this, [this] {
@@ -297,7 +315,7 @@ void MainWndController::buildMenus() {
   libMenuActions_ << lib->addAction(Localizer::tr(QStringLiteral("Search MusicBrainz")), this,
                                     &MainWndController::searchFromMusicBrainz);
 
-  QMenu *help = menuBar()->addMenu(Localizer::tr(QStringLiteral("&Help")));
+  QMenu *help = helpMenu_ = menuBar()->addMenu(Localizer::tr(QStringLiteral("&Help")));
   QAction *helpItem = help->addAction(Localizer::tr(QStringLiteral("Quill Mark Help")), this,
                                       &MainWndController::getHelpDown);
   helpItem->setShortcut(QKeySequence::HelpContents);
@@ -308,8 +326,9 @@ void MainWndController::loadMediasWithPaths(const QStringList &paths, int index)
 }
 
 bool MainWndController::appShouldTerminate() const {
-  for (const auto &file : libViewCtl_->filteredItems())
-    if (file->status() == QMKAudioFile::Modified || file->encodingChanged()) return false;
+  // Files a search hides are lost just the same.
+  for (const auto &file : libViewCtl_->aryItems())
+    if (isRestorable(file) || file->encodingChanged()) return false;
   return true;
 }
 
@@ -466,7 +485,7 @@ void MainWndController::updateListActions() {
 void MainWndController::postNotification(long files, long tags) {
   if (files <= 0 || tags <= 0) return;
   postBottomNotification(
-      Localizer::format(QStringLiteral("%ld file(s) modified, %ld Tags changed"), files, tags));
+      Localizer::trFormat(QStringLiteral("%ld file(s) modified, %ld Tags changed"), files, tags));
   NotificationCenter::defaultCenter().post(VXTagsEditorViewCtlRefreshViewNotification, nullptr);
 }
 
@@ -574,7 +593,7 @@ void MainWndController::restoreDown() {
   flushEditPanelWithItem(sel);
   reloadLibraryData();
   if (restored)
-    postBottomNotification(Localizer::format(
+    postBottomNotification(Localizer::trFormat(
         QStringLiteral("%ld file(s) has been restored from local file"), restored));
 }
 
@@ -598,7 +617,7 @@ void MainWndController::restoreAllDown() {
   flushEditPanelWithItem(selectedItem());
   reloadLibraryData();
   if (restored)
-    postBottomNotification(Localizer::format(
+    postBottomNotification(Localizer::trFormat(
         QStringLiteral("%ld file(s) has been restored from local file"), restored));
 }
 
@@ -760,8 +779,28 @@ void MainWndController::confirmEncoding() {
 // --- closing ---
 
 void MainWndController::closeEvent(QCloseEvent *event) {
+  if (confirmWndCtl_->isSaving()) {
+    // Never end the process in the middle of a write: close once the save has ended (its
+    // progress sheet's Cancel stops it after the file being written).
+    event->ignore();
+    if (!closeAfterSave_) {
+      closeAfterSave_ = true;
+      connect(
+          confirmWndCtl_, &VXConfirmExportWndCtl::saveFinished, this,
+          [this] {
+            closeAfterSave_ = false;
+            close();
+          },
+          Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));
+      postBottomNotification(Localizer::tr(QStringLiteral("QuitAfterSaveTip")));
+    }
+    return;
+  }
+  // Reading files is safe to stop at any point.
+  if (libViewCtl_->isImporting()) libViewCtl_->bLoadCanceled() = true;
   if (appShouldTerminate()) {
     event->accept();
+    emit aboutToTerminate();
     return;
   }
   Prompter::Alert alert;
@@ -774,6 +813,7 @@ void MainWndController::closeEvent(QCloseEvent *event) {
     return;
   }
   event->accept();
+  emit aboutToTerminate();
   // Exit discards the tag edits and ends at once; the settings still reach the disk.
   UserDefaults::standard().synchronize();
   if (terminateProcess)

@@ -43,7 +43,9 @@ class MainWndController : public QMainWindow,
   static MainWndController *sharedMainWndController();
   // Defaults of every user setting, registered before anything reads them.
   static void registerUserDefaults();
+  // The user guide Help opens; the application sets it to the bundled guide at start.
   static QUrl helpURL();
+  static void setHelpURL(const QUrl &url);
 
   VXLibraryViewController *libViewCtl() const { return libViewCtl_; }
   VXLoadingWndCtl *loadWndCtl() const override { return loadWndCtl_; }
@@ -58,7 +60,8 @@ class MainWndController : public QMainWindow,
   QMKAudioFilePtr shownFile() const { return shownFile_; }
 
   void loadMediasWithPaths(const QStringList &paths, int index);
-  // True when no file of the current list is modified or has a pending encoding change.
+  // True when no file of the whole library (files hidden by a search too) has edits that
+  // are not on disk: modified, save failed, or a pending encoding change.
   bool appShouldTerminate() const;
 
   // --- panes ---
@@ -106,6 +109,9 @@ class MainWndController : public QMainWindow,
   QAction *fileInfoAction() const { return actFileInfo_; }
   QAction *customTagsAction() const { return actCustomTags_; }
   QToolButton *actionsButton() const { return pBtnActions_; }
+  QMenu *fileMenu() const { return fileMenu_; }
+  QMenu *helpMenu() const { return helpMenu_; }
+  QAction *quitAction() const { return actQuit_; }
 
   // Ends the process when the user chose Exit with unsaved changes; tests replace it.
   std::function<void(int code)> terminateProcess;
@@ -179,6 +185,10 @@ class MainWndController : public QMainWindow,
   void updateProgress(const QString &line, double fraction) override;
   void endProgress() override;
 
+ signals:
+  // The window closes for good and the process ends next (also when Exit discards edits).
+  void aboutToTerminate();
+
  protected:
   void closeEvent(QCloseEvent *event) override;
 
@@ -230,4 +240,9 @@ class MainWndController : public QMainWindow,
   QToolButton *btnEncoding_ = nullptr;
   QMenu *encodingMenu_ = nullptr;
   MainWndMusicBrainz *musicBrainz_ = nullptr;  // on first use
+  QMenu *fileMenu_ = nullptr;
+  QMenu *helpMenu_ = nullptr;
+  QAction *actQuit_ = nullptr;
+  // A close came while a save was writing; the window closes when the save has ended.
+  bool closeAfterSave_ = false;
 };

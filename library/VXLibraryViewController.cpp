@@ -46,6 +46,7 @@
 
 const QString VXLibraryViewController::SearchTypeKey = QStringLiteral("SearchType");
 const QString VXLibraryViewController::CustomColumnsDefKey = QStringLiteral("CustomColumnsDefKey");
+const QString VXLibraryViewController::LastImportFolderKey = QStringLiteral("LastImportFolderKey");
 const QString VXLibraryViewController::CustomColumnsWidthCacheKey =
     QStringLiteral("CustomColumnsWidthCacheKey");
 
@@ -66,6 +67,7 @@ struct VXLibraryViewController::ImportJob {
   QPointer<VXLibraryViewController> ctl;  // read on the main thread only
   std::thread thread;
   std::atomic<int> duplicates{0};
+  bool keepMissing = false;  // remembered files: a vanished one is listed as missing
   QMutex mutex;
   QList<Pending> outbox;
 };
@@ -238,6 +240,14 @@ void VXLibraryViewController::setPlayingFile(const QMKAudioFilePtr &file) {
 // Import
 
 void VXLibraryViewController::loadMediasWithPaths(const QStringList &paths, int index) {
+  startImport(paths, index, false);
+}
+
+void VXLibraryViewController::restoreMediasWithPaths(const QStringList &paths) {
+  startImport(paths, -1, true);
+}
+
+void VXLibraryViewController::startImport(const QStringList &paths, int index, bool keepMissing) {
   shared_->bLoadCanceled = false;
   // Paths can change outside an import (rename), so the index starts from the library.
   shared_->index.rebuild(aryItems_);
@@ -251,6 +261,7 @@ void VXLibraryViewController::loadMediasWithPaths(const QStringList &paths, int 
   job->shared = shared_;
   job->hook = importWillReadHook;
   job->ctl = this;
+  job->keepMissing = keepMissing;
   ++importsRunning_;
   jobs_.push_back(job);
   importDrainTimer_.start();
@@ -260,7 +271,8 @@ void VXLibraryViewController::loadMediasWithPaths(const QStringList &paths, int 
 
 namespace {
 
-QStringList expandPaths(const QStringList &paths, const std::atomic<bool> &canceled) {
+QStringList expandPaths(const QStringList &paths, const std::atomic<bool> &canceled,
+                        bool keepMissing) {
   QStringList out;
   for (const QString &path : paths) {
     // A cancel while a large tree is being listed stops the import before any file.
@@ -270,6 +282,7 @@ QStringList expandPaths(const QStringList &paths, const std::atomic<bool> &cance
     if (::lstat(native.constData(), &st) != 0) {
       const std::string reason = std::error_code(errno, std::generic_category()).message();
       qCDebug(lcLibrary, "lstat error: %s: %s", native.constData(), reason.c_str());
+      if (keepMissing) out.append(path);
       continue;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -288,7 +301,7 @@ QStringList expandPaths(const QStringList &paths, const std::atomic<bool> &cance
 // creates; everything else happens in posted main-thread steps.
 void VXLibraryViewController::runImport(std::shared_ptr<ImportJob> job) {
   Shared &shared = *job->shared;
-  const QStringList expanded = expandPaths(job->paths, shared.bLoadCanceled);
+  const QStringList expanded = expandPaths(job->paths, shared.bLoadCanceled, job->keepMissing);
   const int total = int(expanded.size());
   QHash<QString, int> firstPosition;
   firstPosition.reserve(total);
@@ -305,6 +318,11 @@ void VXLibraryViewController::runImport(std::shared_ptr<ImportJob> job) {
     }
     if (job->hook) job->hook(i, path);
     QMKAudioFilePtr item = QMKAudioFileMgr::createAudioFileWithPath(path, true);
+    if (!item && job->keepMissing) {
+      item = QMKAudioFileMgr::makeAudioFile(QString(), QMKAudioFile::None);
+      item->setFilePath(path);
+      item->setStatus(QMKAudioFile::Missing);
+    }
     if (!item) {
       shared.index.release(path);
       qCDebug(lcLibrary, "load %s failed!", qUtf8Printable(path));
@@ -369,7 +387,7 @@ void VXLibraryViewController::finishImport(const std::shared_ptr<ImportJob> &job
   }
   const int duplicates = job->duplicates;
   if (duplicates > 0 && delegate_)
-    delegate_->postBottomNotification(Localizer::format(
+    delegate_->postBottomNotification(Localizer::trFormat(
         QStringLiteral("%ld file(s) not imported because dumplicate found!"), duplicates));
   searchKeywordChanged();
   notifyContentChange();
@@ -384,8 +402,10 @@ void VXLibraryViewController::importDown() {
   chooser.allowedExtensions = audioExtensions();
   chooser.allowedExtensions.removeDuplicates();
   chooser.parent = window();
+  chooser.directory = UserDefaults::standard().stringForKey(LastImportFolderKey);
   const QStringList paths = Prompter::shared().openFiles(chooser);
   if (paths.isEmpty()) return;
+  UserDefaults::standard().setString(QFileInfo(paths.first()).absolutePath(), LastImportFolderKey);
   loadMediasWithPaths(paths, 0);
 }
 

@@ -39,6 +39,7 @@ class VXLibraryViewController : public QWidget {
   static const QString SearchTypeKey;               // "SearchType"
   static const QString CustomColumnsDefKey;         // "CustomColumnsDefKey"
   static const QString CustomColumnsWidthCacheKey;  // "CustomColumnsWidthCacheKey"
+  static const QString LastImportFolderKey;         // "LastImportFolderKey"
   // Extensions folders are searched for, in order; also the open panel's filter.
   static const QStringList &audioExtensions();
 
@@ -66,6 +67,9 @@ class VXLibraryViewController : public QWidget {
   // negative index or one past the end appends; otherwise the files go in at index, in
   // the order given.
   void loadMediasWithPaths(const QStringList &paths, int index);
+  // Appends files remembered from an earlier run, in order; a file that is gone is listed
+  // all the same, marked missing.
+  void restoreMediasWithPaths(const QStringList &paths);
   bool isImporting() const { return importsRunning_ > 0; }
   std::atomic<bool> &bLoadCanceled();
   VXLoadingWndCtl *loadWndCtl() const { return loadWndCtl_; }
@@ -226,6 +230,7 @@ class VXLibraryViewController : public QWidget {
   void drainImport(const std::shared_ptr<ImportJob> &job);
   void finishImport(const std::shared_ptr<ImportJob> &job);
   void updateSegments();
+  void startImport(const QStringList &paths, int index, bool keepMissing);
   void selectFiles(const QMKAudioFileList &files, const QMKAudioFilePtr &current);
 
   struct Shared;

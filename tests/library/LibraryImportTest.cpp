@@ -88,7 +88,8 @@ TEST_F(LibraryTest, DuplicatesAreSkippedAndCountedOnce) {
   // Already in the library.
   importAndWait({files[0]}, -1);
   EXPECT_EQ(lib_->aryItems().size(), 1);
-  EXPECT_EQ(statusMessage(), QStringLiteral("1 file(s) not imported because dumplicate found!"));
+  EXPECT_EQ(statusMessage(),
+            QStringLiteral("1 file(s) not imported: they are already in the library."));
 
   // Given twice in one import: imported once, reported once.
   lib_->clearLibraryDown();
@@ -96,8 +97,9 @@ TEST_F(LibraryTest, DuplicatesAreSkippedAndCountedOnce) {
   EXPECT_EQ(names(lib_->aryItems()), (QStringList{"song1.mp3", "song0.mp3"}));
   EXPECT_TRUE(qmktest::waitUntil([this] {
     return wnd_->bottomTipsLbl()->aryTips().contains(
-               QStringLiteral("1 file(s) not imported because dumplicate found!")) ||
-           statusMessage() == QStringLiteral("1 file(s) not imported because dumplicate found!");
+               QStringLiteral("1 file(s) not imported: they are already in the library.")) ||
+           statusMessage() ==
+               QStringLiteral("1 file(s) not imported: they are already in the library.");
   }));
 }
 

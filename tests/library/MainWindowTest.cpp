@@ -85,7 +85,7 @@ TEST_F(MainWindowTest, SelectionDrivesThePaneAndTheButtons) {
   wnd_->restoreDown();
   EXPECT_EQ(pane()->text(Field::Title), "");
   EXPECT_EQ(lib_->aryItems()[1]->status(), QMKAudioFile::AsOnDisk);
-  EXPECT_EQ(statusMessages(), QStringList{"1 file(s) has been restored from local file"});
+  EXPECT_EQ(statusMessages(), QStringList{"1 file(s) restored from the disk."});
 
   lib_->clearLibraryDown();
   qmktest::drainEvents();
@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, RestoreAllAsksWithTheCountOfModifiedFiles) {
   EXPECT_EQ(prompter_.prompts().last().alert.buttons, (QStringList{"Confirm", "Cancel"}));
   EXPECT_EQ(b->status(), QMKAudioFile::AsOnDisk);
   EXPECT_EQ(b->dicReadInfo().text("Title"), "");
-  EXPECT_EQ(statusMessages(), QStringList{"1 file(s) has been restored from local file"});
+  EXPECT_EQ(statusMessages(), QStringList{"1 file(s) restored from the disk."});
 }
 
 TEST_F(MainWindowTest, ClearAllTagsAsksFirstAndClearTagsDoesNot) {
@@ -199,10 +199,10 @@ TEST_F(MainWindowTest, TransformsReportCountsAndRefreshThePane) {
   wnd_->uppercaseClicked();
   EXPECT_EQ(pane()->text(Field::Title), "ABC");
   EXPECT_EQ(pane()->text(Field::Artist), "X Y");
-  EXPECT_EQ(statusMessages(), QStringList{"1 file(s) modified, 2 Tags changed"});
+  EXPECT_EQ(statusMessages(), QStringList{"1 file(s) modified, 2 tag(s) changed."});
 
   wnd_->uppercaseClicked();  // nothing left to change: no second report
-  EXPECT_EQ(statusMessages(), QStringList{"1 file(s) modified, 2 Tags changed"});
+  EXPECT_EQ(statusMessages(), QStringList{"1 file(s) modified, 2 tag(s) changed."});
   EXPECT_EQ(lib_->aryItems()[1]->status(), QMKAudioFile::AsOnDisk);
 }
 
@@ -329,5 +329,5 @@ TEST_F(MainWindowTest, FilesWhoseSaveFailedCanBeRestored) {
             Localizer::trFormat(QStringLiteral("RestoreAllTip"), 1));
   EXPECT_EQ(lib_->aryItems()[1]->status(), QMKAudioFile::AsOnDisk);
   EXPECT_EQ(lib_->aryItems()[1]->dicReadInfo().text("Title"), "");
-  EXPECT_EQ(statusMessages().last(), QStringLiteral("1 file(s) has been restored from local file"));
+  EXPECT_EQ(statusMessages().last(), QStringLiteral("1 file(s) restored from the disk."));
 }
