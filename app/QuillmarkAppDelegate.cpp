@@ -15,6 +15,7 @@
 #include "compnents/Shared/GlobalFun.h"
 #include "library/MainWndController.h"
 #include "library/VXLibraryViewController.h"
+#include "online/VXConfigManager.h"
 #include "platform/Localizer.h"
 #include "platform/Prompter.h"
 #include "platform/UserDefaults.h"
@@ -59,8 +60,17 @@ void QuillmarkAppDelegate::applicationDidFinishLaunching(const QStringList &argu
   MainWndController::setHelpURL(userGuideURL());
   connect(window_.get(), &MainWndController::aboutToTerminate, this,
           &QuillmarkAppDelegate::applicationWillTerminate);
+  // The artwork pane shows the lyric settings while the online configuration allows them.
+  VXArtworkSettingViewCtl::experimentalFlag() = [] {
+    return VXConfigManager::sharedInstance().experimental();
+  };
   buildPreferences();
   buildMenus();
+  VXConfigManager::sharedInstance().getOnlineConfig();
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) applicationDidBecomeActive();
+          });
 
   UserDefaults &defaults = UserDefaults::standard();
   defaults.setInteger(defaults.integerForKey(AppStartUpTimesKey) + 1, AppStartUpTimesKey);
@@ -172,6 +182,10 @@ void QuillmarkAppDelegate::applicationWillTerminate() {
     qCWarning(lcApp).noquote() << "could not keep the library in"
                                << VXRememberedLibrary::filePath();
   UserDefaults::standard().synchronize();
+}
+
+void QuillmarkAppDelegate::applicationDidBecomeActive() {
+  VXConfigManager::sharedInstance().getOnlineConfig();
 }
 
 void QuillmarkAppDelegate::activate() {

@@ -42,6 +42,8 @@ class QuillmarkAppDelegate : public QObject {
   bool applicationShouldTerminate();
   // Stores the remembered library and the settings.
   void applicationWillTerminate();
+  // Asks for the online configuration again (at most once a minute).
+  void applicationDidBecomeActive();
   // Brings the main window to the front.
   void activate();
 

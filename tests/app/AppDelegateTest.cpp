@@ -90,6 +90,8 @@ TEST_F(AppDelegateTest, LaunchBuildsThePreferencesAndCountsLaunches) {
   EXPECT_EQ(ids, (QStringList{"MP3TagSetting", "artworkSetting", "TrustedViewController",
                               "CustomListSetting"}));
   EXPECT_EQ(prefs->windowTitle(), Localizer::tr("Preferences"));
+  // The online configuration turns on the lyric settings.
+  EXPECT_EQ(prefs->panes()[1]->paneLabel(), Localizer::tr("Artwork & lyric"));
   EXPECT_EQ(delegate_->menuPrefer()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
   delegate_->enterPreferenceWithType(3);
   EXPECT_TRUE(prefs->isVisible());

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "compnents/Shared/DefaultSettings.h"
+#include "platform/Localizer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ScopedPrompter.h"
 #include "platform/ScriptedPrompter.h"
@@ -141,7 +142,7 @@ TEST_F(PreferencePanesTest, ArtworkPaneDefaultsAndCommit) {
   NotificationCenter::defaultCenter().post(
       QStringLiteral("VXExperimentalConfigDidChangeNotificatin"));
   EXPECT_FALSE(pane.lyricGroup()->isHidden());
-  EXPECT_EQ(pane.paneLabel(), QStringLiteral("Artwork & lyric"));
+  EXPECT_EQ(pane.paneLabel(), Localizer::tr("Artwork & lyric"));
   VXArtworkSettingViewCtl::experimentalFlag() = [] { return false; };
 }
 
