@@ -41,6 +41,8 @@
 #include "platform/Prompter.h"
 #include "platform/TextEncodings.h"
 #include "platform/UserDefaults.h"
+#include "playback/MCAudioPlayer.h"
+#include "playback/VXMiniPlayerViewController.h"
 #include "tagmodel/QMKLegacyEncoding.h"
 
 namespace {
@@ -144,7 +146,25 @@ MainWndController::MainWndController(QWidget *parent) : QMainWindow(parent) {
 
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->addWidget(libraryPane);
-  splitter_->addWidget(tabView_);
+  // The player sits under the editing area.
+  auto *editingPane = new QWidget(this);
+  miniPlayer_ = new VXMiniPlayerViewController(editingPane);
+  miniPlayer_->nextItem = [this](const QMKAudioFilePtr &file) {
+    return libViewCtl_->nextItem(file);
+  };
+  miniPlayer_->playCurrentFile = [this] { playCurrentFile(); };
+  auto *editingLayout = new QVBoxLayout(editingPane);
+  editingLayout->setContentsMargins(0, 0, 0, 0);
+  editingLayout->setSpacing(2);
+  editingLayout->addWidget(tabView_, 1);
+  editingLayout->addWidget(miniPlayer_);
+  for (const QString &name :
+       {MCAudioPlayerPlayStartNotify, MCAudioPlayerPlayEndNotify, MCAudioPlayerPlayErrorNotify})
+    NotificationCenter::defaultCenter().addObserver(
+        this, name, [this](const QString &, void *, const QVariantMap &) {
+          libViewCtl_->setPlayingFile(MCAudioPlayer::shareAudioPlayer().playingMusic());
+        });
+  splitter_->addWidget(editingPane);
   splitter_->setStretchFactor(0, 3);
   splitter_->setStretchFactor(1, 2);
   setCentralWidget(splitter_);
@@ -337,6 +357,8 @@ void MainWndController::library(VXLibraryViewController *, const QMKAudioFilePtr
   serializeEditPanelToItem();
   flushEditPanelWithItem(file);
   refreshRestingStatus();
+  miniPlayer_->flushPanelWithItem(file);
+  libViewCtl_->setPlayingFile(MCAudioPlayer::shareAudioPlayer().playingMusic());
 }
 
 void MainWndController::libraryContentDidChanged(VXLibraryViewController *library) {
@@ -381,7 +403,9 @@ void MainWndController::showFileInfo() {
   w->activateWindow();
 }
 
-void MainWndController::playCurrentFile() {}
+void MainWndController::playCurrentFile() {
+  if (const QMKAudioFilePtr file = selectedItem()) miniPlayer_->playFile(file);
+}
 
 void MainWndController::getHelpDown() {
   Desktop::shared().openURL(helpURL());

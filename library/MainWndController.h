@@ -26,6 +26,7 @@ class VXFindAndReplaceWndCtl;
 class VXRenameWndCtl;
 class VXLibraryViewController;
 class VXLoadingWndCtl;
+class VXMiniPlayerViewController;
 class VXSegmentedControl;
 class VXStatusTipsLabel;
 
@@ -56,6 +57,7 @@ class MainWndController : public QMainWindow,
   VXEditorViewController *editViewCtl() const { return editViewCtl_; }
   VXConfirmExportWndCtl *confirmWndCtl() const { return confirmWndCtl_; }
   VXDownloadController *downloadCtl() const { return downloadCtl_; }
+  VXMiniPlayerViewController *miniPlayer() const { return miniPlayer_; }
   // The file the panes show (the library's selection when it was last announced).
   QMKAudioFilePtr shownFile() const { return shownFile_; }
 
@@ -217,6 +219,7 @@ class MainWndController : public QMainWindow,
   VXEditingTabs *tabView_ = nullptr;
   VXEditorViewController *editViewCtl_ = nullptr;
   VXConfirmExportWndCtl *confirmWndCtl_ = nullptr;
+  VXMiniPlayerViewController *miniPlayer_ = nullptr;
   QMKAudioFilePtr shownFile_;
   QString listStatusText_;
   VXBaseTabItemViewCtl *summaryViewCtl_ = nullptr;
