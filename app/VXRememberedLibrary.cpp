@@ -1,5 +1,6 @@
 #include "app/VXRememberedLibrary.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -25,6 +26,7 @@ bool store(const QStringList &paths) {
     data += FileNames::encode(path);
     data += '\0';
   }
+  QDir().mkpath(QFileInfo(filePath()).absolutePath());
   QSaveFile file(filePath());
   if (!file.open(QIODevice::WriteOnly)) return false;
   file.write(data);
