@@ -24,7 +24,9 @@ void MainWndController::buildBatchToolMenu(QMenu *menu) {
     return a;
   };
   menu->addSeparator();
-  menu->addAction(make("Rename Files...", &MainWndController::renameDown));
+  QAction *rename = make("Rename Files...", &MainWndController::renameDown);
+  rename->setShortcut(QKeySequence(Qt::Key_F2));
+  menu->addAction(rename);
   menu->addAction(make("File Name to Tags...", &MainWndController::filenameToTagDown));
   QAction *fr = make("Find and Replace...", &MainWndController::findAndReplaceClicked);
   fr->setShortcut(QKeySequence::Replace);

@@ -31,7 +31,10 @@ class BatchToolsTest : public LibraryTest {
 TEST_F(BatchToolsTest, RenameTheListReReadsEachFileAndReportsWhatFailed) {
   fillLibrary({{{"Title", "Waterloo"}}, {{"Title", "Waterloo"}}, {}});
   lib_->selectRows({0});
-  wnd_->renameDown();
+  // F2 renames, as in a file manager.
+  ASSERT_FALSE(wnd_->batchToolActions().isEmpty());
+  EXPECT_EQ(wnd_->batchToolActions().first()->shortcut(), QKeySequence(Qt::Key_F2));
+  wnd_->batchToolActions().first()->trigger();
   VXRenameWndCtl *rename = wnd_->renameWndCtl();
   ASSERT_NE(rename, nullptr);
   EXPECT_TRUE(rename->isVisible());
