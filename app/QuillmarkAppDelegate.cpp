@@ -22,6 +22,7 @@
 #include "prefs/VXArtworkSettingViewCtl.h"
 #include "prefs/VXCustomListViewCtl.h"
 #include "prefs/VXMP3SettingViewCtl.h"
+#include "prefs/VXOnlineSettingViewCtl.h"
 #include "prefs/VXPreferencesWndCtl.h"
 #include "prefs/VXTrustedPathStore.h"
 #include "prefs/VXTrustedPathViewCtl.h"
@@ -95,6 +96,7 @@ void QuillmarkAppDelegate::buildPreferences() {
   preferWndCtl_->addPane(new VXArtworkSettingViewCtl);
   preferWndCtl_->addPane(new VXTrustedPathViewCtl);
   preferWndCtl_->addPane(new VXCustomListViewCtl);
+  preferWndCtl_->addPane(new VXOnlineSettingViewCtl);
   // The trusted-folders pane restores access to the stored folders as it is built, before
   // any file is opened.
   if (preferWndCtl_->selectedIndex() != kTrustedPathsPane) preferWndCtl_->selectPane(0);

@@ -84,11 +84,11 @@ TEST_F(AppDelegateTest, LaunchBuildsThePreferencesAndCountsLaunches) {
   launch();
   VXPreferencesWndCtl *prefs = delegate_->preferWndCtl();
   ASSERT_TRUE(prefs);
-  ASSERT_EQ(prefs->panes().size(), 4);
-  const QStringList ids = {prefs->panes()[0]->identifier(), prefs->panes()[1]->identifier(),
-                           prefs->panes()[2]->identifier(), prefs->panes()[3]->identifier()};
+  ASSERT_EQ(prefs->panes().size(), 5);
+  QStringList ids;
+  for (const auto *pane : prefs->panes()) ids << pane->identifier();
   EXPECT_EQ(ids, (QStringList{"MP3TagSetting", "artworkSetting", "TrustedViewController",
-                              "CustomListSetting"}));
+                              "CustomListSetting", "onlineSetting"}));
   EXPECT_EQ(prefs->windowTitle(), Localizer::tr("Preferences"));
   // The online configuration turns on the lyric settings.
   EXPECT_EQ(prefs->panes()[1]->paneLabel(), Localizer::tr("Artwork & lyric"));

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "prefs/VXCustomListViewCtl.h"
 #include "prefs/VXItemsListCustomMgr.h"
 #include "prefs/VXMP3SettingViewCtl.h"
+#include "prefs/VXOnlineSettingViewCtl.h"
 #include "prefs/VXPreferencesWndCtl.h"
 #include "prefs/VXTrustedPathStore.h"
 #include "prefs/VXTrustedPathViewCtl.h"
@@ -206,4 +208,24 @@ TEST_F(PreferencePanesTest, WindowCommitsThePaneBeingLeft) {
   window.reject();  // closing commits the pane shown
   EXPECT_EQ(VXItemsListCustomMgr::sharedMgr().aryGenres(), QStringList{"Only"});
   VXItemsListCustomMgr::sharedMgr().reload();
+}
+
+TEST(OnlineSettingPane, ShowsTheStoredAddressesAndWritesWhatIsTyped) {
+  DefaultSettings::registerUserDefaults();
+  UserDefaults &defaults = UserDefaults::standard();
+  defaults.setString(QStringLiteral("qianqian"), QStringLiteral("LyricsSource"));
+  VXOnlineSettingViewCtl pane;
+  EXPECT_EQ(pane.field("MusicBrainzBaseURL")->text(), "https://musicbrainz.org");
+  EXPECT_EQ(pane.field("LrclibBaseURL")->text(), "https://lrclib.net");
+  EXPECT_TRUE(pane.field("LastFmAPIKey")->text().isEmpty());
+  EXPECT_EQ(pane.lyricsSource()->currentData().toString(), "qianqian");
+
+  pane.field("LastFmAPIKey")->setText("  0123456789abcdef0123456789abcdef ");
+  pane.field("LrclibBaseURL")->setText("http://127.0.0.1:8080");
+  pane.lyricsSource()->setCurrentIndex(0);
+  ASSERT_TRUE(pane.commitEditing());
+  EXPECT_EQ(defaults.stringForKey("LastFmAPIKey"), "0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(defaults.stringForKey("LrclibBaseURL"), "http://127.0.0.1:8080");
+  EXPECT_EQ(defaults.stringForKey("LyricsSource"), "lrclib");
+  EXPECT_EQ(defaults.stringForKey("MusicBrainzBaseURL"), "https://musicbrainz.org");
 }
