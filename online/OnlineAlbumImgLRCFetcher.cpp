@@ -1,71 +1,20 @@
 #include "online/OnlineAlbumImgLRCFetcher.h"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <memory>
-#include <mutex>
 
 #include "compnents/Shared/GlobalFun.h"
 #include "online/VXOnlineLog.h"
 #include "online/VXOnlineSettings.h"
+#include "online/VXXmlTree.h"
 #include "platform/UserDefaults.h"
 
 namespace OnlineAlbumImgLRCFetcher {
 
 namespace {
 
-struct DocDeleter {
-  void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
-using Doc = std::unique_ptr<xmlDoc, DocDeleter>;
-
-// No network, no DTD, no entity expansion: an answer is only ever read, never followed.
-constexpr int kSafeXml = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
-Doc parseXml(const QByteArray &body, bool recover) {
-  if (body.trimmed().isEmpty()) return nullptr;
-  Doc doc(xmlReadMemory(body.constData(), int(body.size()), nullptr, "UTF-8",
-                        kSafeXml | (recover ? XML_PARSE_RECOVER : 0)));
-  if (!doc) return nullptr;
-  // A document type declaration is the way in for entity tricks; no service here sends one.
-  if (doc->intSubset || doc->extSubset) return nullptr;
-  return doc;
-}
-
-bool named(const xmlNode *node, const char *name) {
-  return node && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
-}
-
-const xmlNode *child(const xmlNode *parent, const char *name) {
-  for (const xmlNode *c = parent ? parent->children : nullptr; c; c = c->next)
-    if (named(c, name)) return c;
-  return nullptr;
-}
-
-QString text(const xmlNode *node) {
-  QByteArray bytes;
-  for (const xmlNode *c = node ? node->children : nullptr; c; c = c->next)
-    if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
-      bytes += reinterpret_cast<const char *>(c->content);
-  return QString::fromUtf8(bytes).trimmed();
-}
-
-QString attr(const xmlNode *node, const char *name) {
-  for (const xmlAttr *a = node ? node->properties : nullptr; a; a = a->next) {
-    if (xmlStrcmp(a->name, BAD_CAST name) != 0) continue;
-    QByteArray bytes;
-    for (const xmlNode *c = a->children; c; c = c->next)
-      if (c->type == XML_TEXT_NODE && c->content)
-        bytes += reinterpret_cast<const char *>(c->content);
-    return QString::fromUtf8(bytes);
-  }
-  return {};
-}
+using namespace VXXmlTree;
 
 QByteArray escaped(const QString &value) {
   return QUrl::toPercentEncoding(value);
@@ -101,7 +50,7 @@ bool looksLikeMarkup(const QByteArray &body) {
   if (!head.startsWith('<')) return false;
   if (head.startsWith("<!doctype html") || head.startsWith("<html") || head.startsWith("<?xml"))
     return true;
-  return parseXml(body, false) != nullptr;
+  return read(body, false) != nullptr;
 }
 
 // The name last.fm gives its grey star when an album has no picture.
@@ -184,8 +133,7 @@ Result fetchFromLrclib(const QString &title, const QString &artist, const QStrin
 }  // namespace
 
 void prepareOnMainThread() {
-  static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
+  VXXmlTree::prepareOnMainThread();
 }
 
 QString utf16string(const QString &text) {
@@ -233,7 +181,7 @@ QUrl albumImgURL(const QString &artist, const QString &album) {
 bool parseAlbumImg(const QByteArray &body, QString *address, bool *unknownAlbum) {
   address->clear();
   if (unknownAlbum) *unknownAlbum = false;
-  const Doc doc = parseXml(body, false);
+  const Doc doc = read(body, false);
   const xmlNode *lfm = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (!named(lfm, "lfm")) return false;
   if (unknownAlbum && attr(lfm, "status") == QLatin1String("failed")) {
@@ -266,7 +214,7 @@ QUrl qianQianDownloadURL(const QString &id, const QString &code) {
 bool parseQianQianSearch(const QByteArray &body, QList<QianQianCandidate> *candidates) {
   candidates->clear();
   // The server's markup is not always well formed: read what can be read.
-  const Doc doc = parseXml(body, true);
+  const Doc doc = read(body, true);
   const xmlNode *result = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (!named(result, "result")) return false;
   for (const xmlNode *c = result->children; c; c = c->next)

@@ -1,62 +1,10 @@
 #include "online/VXMBXmlParser.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
-#include <memory>
-#include <mutex>
+#include "online/VXXmlTree.h"
 
 namespace {
 
-struct DocDeleter {
-  void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
-using Doc = std::unique_ptr<xmlDoc, DocDeleter>;
-
-bool named(const xmlNode *node, const char *name) {
-  return node && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
-}
-
-const xmlNode *child(const xmlNode *parent, const char *name) {
-  if (!parent) return nullptr;
-  for (const xmlNode *c = parent->children; c; c = c->next)
-    if (named(c, name)) return c;
-  return nullptr;
-}
-
-template <typename F>
-void eachChild(const xmlNode *parent, const char *name, F &&f) {
-  if (!parent) return;
-  for (const xmlNode *c = parent->children; c; c = c->next)
-    if (named(c, name)) f(c);
-}
-
-// The element's own text and CDATA; entity references are not followed.
-QString text(const xmlNode *node) {
-  if (!node) return {};
-  QByteArray bytes;
-  for (const xmlNode *c = node->children; c; c = c->next)
-    if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
-      bytes += reinterpret_cast<const char *>(c->content);
-  return QString::fromUtf8(bytes).trimmed();
-}
-
-QString childText(const xmlNode *parent, const char *name) {
-  return text(child(parent, name));
-}
-
-QString attr(const xmlNode *node, const char *name) {
-  if (!node) return {};
-  for (const xmlAttr *a = node->properties; a; a = a->next) {
-    if (xmlStrcmp(a->name, BAD_CAST name) != 0) continue;
-    QByteArray bytes;
-    for (const xmlNode *c = a->children; c; c = c->next)
-      if (c->type == XML_TEXT_NODE && c->content)
-        bytes += reinterpret_cast<const char *>(c->content);
-    return QString::fromUtf8(bytes);
-  }
-  return {};
-}
+using namespace VXXmlTree;
 
 qint64 childNumber(const xmlNode *parent, const char *name) {
   return childText(parent, name).toLongLong();
@@ -110,28 +58,11 @@ VXMBRecording recordingOf(const xmlNode *rec) {
   return r;
 }
 
-// Parses body into a tree; refuses what is not plain XML.
+// Parses body into a tree; refuses what is not plain XML. Answers are parsed on the main
+// thread, which sets the parser up.
 Doc parse(const QByteArray &body, QString *error) {
-  static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
-  if (body.isEmpty()) {
-    *error = QStringLiteral("empty answer");
-    return nullptr;
-  }
-  // No XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_DTDATTR: nothing is substituted or
-  // fetched; XML_PARSE_NONET forbids the network to anything libxml2 might still reach for.
-  Doc doc(
-      xmlReadMemory(body.constData(), int(body.size()), nullptr, nullptr,
-                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));
-  if (!doc || !xmlDocGetRootElement(doc.get())) {
-    *error = QStringLiteral("the answer is not well-formed XML");
-    return nullptr;
-  }
-  if (doc->intSubset || doc->extSubset) {
-    *error = QStringLiteral("the answer carries a document type declaration");
-    return nullptr;
-  }
-  return doc;
+  prepareOnMainThread();
+  return read(body, false, error);
 }
 
 }  // namespace
